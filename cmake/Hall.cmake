@@ -1,0 +1,60 @@
+# Shared build settings and helpers for every layer.
+
+add_compile_options(-Wall -Wextra)
+if(HALL_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(HALL_SANITIZE)
+  string(REPLACE ";" "," _hall_san "${HALL_SANITIZE}")
+  add_compile_options(-fsanitize=${_hall_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${_hall_san})
+endif()
+
+if(HALL_BUILD_FUZZ)
+  # coverage instrumentation for every library that a fuzz target links
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+if(HALL_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
+# hall_library(<name> [HEADER_ONLY] SOURCES ... DEPS ...)
+# A layer library with its public headers under include/.
+function(hall_library name)
+  cmake_parse_arguments(ARG "HEADER_ONLY" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(ARG_HEADER_ONLY)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  endif()
+endfunction()
+
+# hall_test(<name> [THREADED] SOURCES ... DEPS ...)
+# A GoogleTest executable; every test case becomes one CTest test.
+# THREADED marks suites that exercise threads: they also run under the thread sanitizer.
+function(hall_test name)
+  if(NOT HALL_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set(_labels unit)
+  if(ARG_THREADED)
+    list(APPEND _labels threaded)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES LABELS "${_labels}" TIMEOUT 120)
+endfunction()
