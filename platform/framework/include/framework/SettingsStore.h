@@ -1,0 +1,35 @@
+#pragma once
+// The tamper-resistant settings store: one float per key in an SQLite file, each value sealed
+// with an HMAC-SHA256 over its key and value. A value that fails its check, or a damaged file,
+// reads as the caller's default and is reported once on the host log; writes keep working.
+// Main thread only, like its callers.
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace framework {
+
+class SettingsStore {
+  public:
+    // Opens or creates the file (and its folder). `secret` keys the HMAC; it comes from the
+    // program's settings and is never logged. Throws common::ArgumentException for an empty
+    // secret and common::InvalidOperationException when the file cannot be opened at all.
+    SettingsStore(std::filesystem::path file, std::string_view secret);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // Atomic and durable: once it returns, the value survives a crash of the process.
+    // NaN cannot be stored (common::ArgumentException); a failed write throws
+    // common::InvalidOperationException.
+    void SetFloat(std::string_view key, float value);
+    float GetFloat(std::string_view key, float defaultValue);
+
+    const std::filesystem::path& File() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace framework
