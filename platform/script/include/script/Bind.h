@@ -1,0 +1,436 @@
+#pragma once
+// Class registration from a class's own description. A class states its script surface once:
+//
+//   static constexpr const char* kScriptName = "Kaltrin.Lua";
+//   template <class D> static void Describe(D& d) { d.method("DoFile", &Lua::DoFile); ... }
+//
+// and Register<T> turns that into tables of the script state. Every member gets a wrapper that
+// is generated here at compile time from its member pointer; the pointer itself rides in the
+// wrapper's upvalue, so a call costs one indirect call over a hand-written C function.
+//
+// Wrapper contract: the wrapper converts the arguments (a number argument that is not a number
+// fails in the runtime's own check), calls the member and leaves its result; an error raised by
+// the member becomes a script error carrying its text, raised by the wrapper itself.
+#include <lua.hpp>
+
+#include <cstddef>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+
+#include "script/Box.h"
+#include "script/Convert.h"
+
+namespace script {
+
+namespace detail {
+
+// ---- callables ----
+
+template <class F>
+struct Fn;
+
+template <class R, class... A>
+struct Fn<R (*)(A...)> {
+    using Ret = R;
+    using Args = std::tuple<A...>;
+    static constexpr bool kMember = false;
+};
+template <class R, class... A>
+struct Fn<R (*)(A...) noexcept> : Fn<R (*)(A...)> {};
+
+template <class R, class C, class... A>
+struct Fn<R (C::*)(A...)> {
+    using Ret = R;
+    using Args = std::tuple<A...>;
+    using Class = C;
+    static constexpr bool kMember = true;
+};
+template <class R, class C, class... A>
+struct Fn<R (C::*)(A...) const> : Fn<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct Fn<R (C::*)(A...) noexcept> : Fn<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct Fn<R (C::*)(A...) const noexcept> : Fn<R (C::*)(A...)> {};
+
+template <class F>
+inline constexpr std::size_t kArity = std::tuple_size_v<typename Fn<F>::Args>;
+
+// ---- raising ----
+
+// Raises the text on top of the stack as a script error, prefixed with the position of the
+// script code `level` frames up.
+[[noreturn]] void RaiseTop(lua_State* L, int level);
+// Raises `text` in the same way.
+[[noreturn]] void Raise(lua_State* L, int level, const char* text);
+
+// Runs the body of a wrapper; a native error becomes a script error. Errors of the runtime itself
+// (argument checks) pass through untouched.
+template <class Body>
+int Guarded(lua_State* L, int level, Body&& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        lua_pushstring(L, e.what());
+    }
+    RaiseTop(L, level);
+}
+
+template <class F>
+const F& Upvalue(lua_State* L) {
+    return *static_cast<const F*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+template <class F>
+void PushClosure(lua_State* L, lua_CFunction thunk, const F& f, const char* name = nullptr) {
+    static_assert(std::is_trivially_destructible_v<F>);
+    ::new (lua_newuserdata(L, sizeof(F))) F(f);
+    if (name != nullptr) {
+        lua_pushstring(L, name);
+        lua_pushcclosure(L, thunk, 2);
+    } else {
+        lua_pushcclosure(L, thunk, 1);
+    }
+}
+
+// ---- calling ----
+
+// Converts the arguments from `first` on, calls f and pushes its result; returns the number of
+// results.
+template <class T, class F, std::size_t... I>
+int Invoke(lua_State* L, T* self, const F& f, int first, std::index_sequence<I...>) {
+    using Args = typename Fn<F>::Args;
+    using R = typename Fn<F>::Ret;
+    std::tuple<ArgStore<std::tuple_element_t<I, Args>>...> args{
+        GetArg<std::tuple_element_t<I, Args>>(L, first + static_cast<int>(I))...};
+    (void)args;
+    auto call = [&]() -> decltype(auto) {
+        if constexpr (Fn<F>::kMember) {
+            return (self->*f)(PassArg<std::tuple_element_t<I, Args>>(std::get<I>(args))...);
+        } else {
+            (void)self;
+            return f(PassArg<std::tuple_element_t<I, Args>>(std::get<I>(args))...);
+        }
+    };
+    if constexpr (std::is_void_v<R>) {
+        call();
+        return 0;
+    } else {
+        PushResult<R>(L, call());
+        return 1;
+    }
+}
+
+template <class T, class F>
+int Invoke(lua_State* L, T* self, const F& f, int first) {
+    return Invoke<T>(L, self, f, first, std::make_index_sequence<kArity<F>>{});
+}
+
+template <class F, std::size_t... I>
+bool Matches(lua_State* L, int first, int count, std::index_sequence<I...>) {
+    using Args = typename Fn<F>::Args;
+    return count == static_cast<int>(sizeof...(I)) &&
+           (IsArg<std::tuple_element_t<I, Args>>(L, first + static_cast<int>(I)) && ...);
+}
+
+// One method or static function.
+template <class T, class F>
+int MethodThunk(lua_State* L) {
+    const F& f = Upvalue<F>(L);
+    return Guarded(L, 1, [&] {
+        if constexpr (Fn<F>::kMember) {
+            return Invoke<T>(L, CheckObject<T>(L, 1), f, 2);
+        } else {
+            return Invoke<T>(L, static_cast<T*>(nullptr), f, 1);
+        }
+    });
+}
+
+inline std::string NoMatchText(const char* name) {
+    return std::string("No matched override function ") + (name ? name : "?") + " to call";
+}
+
+// Overloads: the first, in declaration order, whose parameter count and types fit the arguments.
+template <class T, class Fs, std::size_t... I>
+int CallOverload(lua_State* L, const Fs& fs, std::index_sequence<I...>) {
+    constexpr bool member = Fn<std::tuple_element_t<0, Fs>>::kMember;
+    T* self = nullptr;
+    int first = 1;
+    if constexpr (member) {
+        self = CheckObject<T>(L, 1);
+        first = 2;
+    }
+    const int count = lua_gettop(L) - first + 1;
+    int results = -1;
+    (void)((Matches<std::tuple_element_t<I, Fs>>(
+                L, first, count, std::make_index_sequence<kArity<std::tuple_element_t<I, Fs>>>{}) &&
+            ((results = Invoke<T>(L, self, std::get<I>(fs), first)), true)) ||
+           ...);
+    if (results < 0) throw common::Exception(NoMatchText(lua_tostring(L, lua_upvalueindex(2))));
+    return results;
+}
+
+template <class T, class Fs>
+int OverloadThunk(lua_State* L) {
+    const Fs& fs = Upvalue<Fs>(L);
+    return Guarded(L, 1,
+                   [&] { return CallOverload<T>(L, fs, std::make_index_sequence<std::tuple_size_v<Fs>>{}); });
+}
+
+// ---- fields and properties ----
+
+// Getters and setters are reached through the class's index functions, so an error's position
+// is that of the script code two frames up.
+inline constexpr int kAccessorLevel = 2;
+
+template <class T, class MP>
+struct FieldOf;
+template <class T, class V, class C>
+struct FieldOf<T, V C::*> {
+    using Value = V;
+    static int Get(lua_State* L) {
+        auto mp = Upvalue<V C::*>(L);
+        return Guarded(L, kAccessorLevel, [&] {
+            T* self = CheckObject<T>(L, 1);
+            PushResult<const V&>(L, self->*mp);
+            return 1;
+        });
+    }
+    static int Set(lua_State* L) {
+        auto mp = Upvalue<V C::*>(L);
+        return Guarded(L, kAccessorLevel, [&] {
+            T* self = CheckObject<T>(L, 1);
+            auto v = GetArg<V>(L, 2);
+            self->*mp = PassArg<V>(v);
+            return 0;
+        });
+    }
+};
+
+template <class V>
+int StaticFieldGet(lua_State* L) {
+    V* p = Upvalue<V*>(L);
+    return Guarded(L, kAccessorLevel, [&] {
+        PushResult<const V&>(L, *p);
+        return 1;
+    });
+}
+
+template <class V>
+int StaticFieldSet(lua_State* L) {
+    V* p = Upvalue<V*>(L);
+    return Guarded(L, kAccessorLevel, [&] {
+        auto v = GetArg<V>(L, 2);
+        *p = PassArg<V>(v);
+        return 0;
+    });
+}
+
+// A property getter: a member function of no argument, or a static function of none.
+template <class T, class F>
+int GetterThunk(lua_State* L) {
+    const F& f = Upvalue<F>(L);
+    return Guarded(L, kAccessorLevel, [&] {
+        if constexpr (Fn<F>::kMember) {
+            return Invoke<T>(L, CheckObject<T>(L, 1), f, 2);
+        } else {
+            return Invoke<T>(L, static_cast<T*>(nullptr), f, 2);
+        }
+    });
+}
+
+// A property setter: the value is at position 2, after the object or the class table.
+template <class T, class F>
+int SetterThunk(lua_State* L) {
+    const F& f = Upvalue<F>(L);
+    return Guarded(L, kAccessorLevel, [&] {
+        lua_settop(L, 2);
+        if constexpr (Fn<F>::kMember) {
+            return Invoke<T>(L, CheckObject<T>(L, 1), f, 2);
+        } else {
+            return Invoke<T>(L, static_cast<T*>(nullptr), f, 2);
+        }
+    });
+}
+
+// Writing a read-only member or reading a write-only one; upvalue 1 is the member's name.
+int ReadOnlyThunk(lua_State* L);
+int WriteOnlyThunk(lua_State* L);
+
+template <class T, class... A>
+int ConstructorThunk(lua_State* L) {
+    return Guarded(L, 1, [&] {
+        // The class table is argument 1 of the call.
+        if (lua_gettop(L) - 1 != static_cast<int>(sizeof...(A)))
+            throw common::Exception(NoMatchText(lua_tostring(L, lua_upvalueindex(1))));
+        auto args = [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return std::tuple<ArgStore<A>...>{GetArg<A>(L, 2 + static_cast<int>(I))...};
+        }
+        (std::index_sequence_for<A...>{});
+        std::apply(
+            [&](auto&... a) {
+                auto* b = NewBox<T>(L, &ClassOf<T>::info, PassArg<A>(a)...);
+                b->ptr = &b->held;
+            },
+            args);
+        return 1;
+    });
+}
+
+// ---- class tables ----
+
+// The stack slots of one class's tables while it is being registered.
+struct ClassTables {
+    int top;      // stack top before registration
+    int methods;  // instance methods
+    int getters;  // instance getters
+    int setters;  // instance setters
+    int cls;      // the class table: static methods
+    int staticGetters;
+    int staticSetters;
+};
+
+// Finds or creates the class table under its dotted name and the class's other tables.
+ClassTables OpenClass(lua_State* L, const ClassInfo* info);
+// Completes the class: constructor, the class itself and its base.
+void CompleteClass(lua_State* L, const ClassTables& t, ClassInfo* info, const ClassInfo* base,
+                   void* (*toBase)(void*), lua_CFunction constructor);
+
+void SetMember(lua_State* L, int table, const char* name);  // pops the value on top
+
+}  // namespace detail
+
+// The visitor that a class's Describe is run with.
+template <class T>
+class ClassBinder {
+  public:
+    ClassBinder(lua_State* L, const detail::ClassTables& t) : L_(L), t_(t) {}
+
+    template <class B>
+    void base() {
+        static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>);
+        base_ = &ClassOf<B>::info;
+        toBase_ = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
+    }
+
+    // An instance method; several pointers are overloads, tried in this order.
+    template <class... F>
+    void method(const char* name, F... f) {
+        static_assert(sizeof...(F) > 0 && (detail::Fn<F>::kMember && ...),
+                      "instance methods are member pointers");
+        Push(name, t_.methods, f...);
+    }
+
+    template <class... F>
+    void staticMethod(const char* name, F... f) {
+        static_assert(sizeof...(F) > 0 && (!detail::Fn<F>::kMember && ...),
+                      "static methods are function pointers");
+        Push(name, t_.cls, f...);
+    }
+
+    template <class V, class C>
+    void field(const char* name, V C::*p) {
+        static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>);
+        detail::PushClosure(L_, &detail::FieldOf<T, V C::*>::Get, p);
+        detail::SetMember(L_, t_.getters, name);
+        if constexpr (std::is_const_v<V>) {
+            PushReadOnly(name);
+        } else {
+            detail::PushClosure(L_, &detail::FieldOf<T, V C::*>::Set, p);
+        }
+        detail::SetMember(L_, t_.setters, name);
+    }
+
+    template <class V>
+    void staticField(const char* name, V* p) {
+        detail::PushClosure(L_, &detail::StaticFieldGet<V>, p);
+        detail::SetMember(L_, t_.staticGetters, name);
+        if constexpr (std::is_const_v<V>) {
+            PushReadOnly(name);
+        } else {
+            detail::PushClosure(L_, &detail::StaticFieldSet<V>, p);
+        }
+        detail::SetMember(L_, t_.staticSetters, name);
+    }
+
+    template <class G, class S = std::nullptr_t>
+    void property(const char* name, G get, S set = nullptr) {
+        Accessors(name, t_.getters, t_.setters, get, set);
+    }
+
+    template <class G, class S = std::nullptr_t>
+    void staticProperty(const char* name, G get, S set = nullptr) {
+        Accessors(name, t_.staticGetters, t_.staticSetters, get, set);
+    }
+
+    template <class... A>
+    void constructor() {
+        constructor_ = &detail::ConstructorThunk<T, A...>;
+    }
+
+    const ClassInfo* baseClass() const { return base_; }
+    void* (*toBase() const)(void*) { return toBase_; }
+    lua_CFunction constructorThunk() const { return constructor_; }
+
+  private:
+    template <class F>
+    void Push(const char* name, int table, F f) {
+        detail::PushClosure(L_, &detail::MethodThunk<T, F>, f);
+        detail::SetMember(L_, table, name);
+    }
+    template <class F1, class F2, class... F>
+    void Push(const char* name, int table, F1 f1, F2 f2, F... f) {
+        using Fs = std::tuple<F1, F2, F...>;
+        static_assert(((detail::Fn<F1>::kMember == detail::Fn<F>::kMember) && ... &&
+                       (detail::Fn<F1>::kMember == detail::Fn<F2>::kMember)));
+        detail::PushClosure(L_, &detail::OverloadThunk<T, Fs>, Fs(f1, f2, f...), name);
+        detail::SetMember(L_, table, name);
+    }
+
+    void PushReadOnly(const char* name) {
+        lua_pushstring(L_, name);
+        lua_pushcclosure(L_, &detail::ReadOnlyThunk, 1);
+    }
+
+    template <class G, class S>
+    void Accessors(const char* name, int getters, int setters, G get, S set) {
+        if constexpr (std::is_null_pointer_v<G>) {
+            lua_pushstring(L_, name);
+            lua_pushcclosure(L_, &detail::WriteOnlyThunk, 1);
+        } else {
+            static_assert(detail::kArity<G> == 0, "a getter takes no argument");
+            detail::PushClosure(L_, &detail::GetterThunk<T, G>, get);
+        }
+        detail::SetMember(L_, getters, name);
+        if constexpr (std::is_null_pointer_v<S>) {
+            PushReadOnly(name);
+        } else {
+            static_assert(detail::kArity<S> == 1, "a setter takes the value");
+            detail::PushClosure(L_, &detail::SetterThunk<T, S>, set);
+        }
+        detail::SetMember(L_, setters, name);
+    }
+
+    lua_State* L_;
+    detail::ClassTables t_;
+    const ClassInfo* base_ = nullptr;
+    void* (*toBase_)(void*) = nullptr;
+    lua_CFunction constructor_ = nullptr;
+};
+
+// The registration callback of a described class.
+template <class T>
+void Register(lua_State* L) {
+    static_assert(Described<T>, "a registered class declares kScriptName and Describe");
+    ClassInfo* info = &ClassOf<T>::info;
+    info->name = T::kScriptName;
+    detail::ClassTables t = detail::OpenClass(L, info);
+    ClassBinder<T> binder(L, t);
+    T::Describe(binder);
+    detail::CompleteClass(L, t, info, binder.baseClass(), binder.toBase(), binder.constructorThunk());
+    if constexpr (std::is_polymorphic_v<T>) RecordDynamicClass(typeid(T), info);
+}
+
+}  // namespace script

@@ -1,0 +1,43 @@
+#pragma once
+// Engine objects in scripts: scene objects, components and assets are held through their alive
+// cell, so that a destroyed one tests as null (IsNull) and any member used on it raises the
+// null-reference error. Handles cross as the object or nil.
+#include <memory>
+#include <type_traits>
+
+#include "engine/Object.h"
+#include "script/Convert.h"
+
+namespace script {
+
+template <class T>
+struct Holding<T, std::enable_if_t<std::is_base_of_v<engine::Object, T>>> {
+    using Held = std::shared_ptr<engine::detail::AliveCell>;
+    static Held Hold(T* p) { return p->AliveCell(); }
+    static bool Alive(const Held& cell) { return cell->alive; }
+    static constexpr bool kTracked = true;
+};
+
+template <class T>
+struct Convert<engine::Handle<T>> {
+    static void Push(lua_State* L, const engine::Handle<T>& h) {
+        if (T* p = h.Get())
+            PushObject<T>(L, p);
+        else
+            lua_pushnil(L);
+    }
+    // A destroyed object arrives as a null handle.
+    static engine::Handle<T> Get(lua_State* L, int idx) {
+        if (lua_isnoneornil(L, idx)) return {};
+        Box* b = ToBox(L, idx);
+        void* p = b ? CastTo(b, &ClassOf<T>::info) : nullptr;
+        if (p == nullptr) throw common::InvalidCastException();
+        if (!IsAlive(b)) return {};
+        return engine::Handle<T>(static_cast<T*>(p));
+    }
+    static bool Is(lua_State* L, int idx) {
+        return lua_isnil(L, idx) || IsObjectOf(L, idx, &ClassOf<T>::info);
+    }
+};
+
+}  // namespace script

@@ -1,0 +1,139 @@
+#pragma once
+// Native references to script values. A reference keeps its value alive in the state's registry
+// until the last copy is dropped; copies are cheap and may be dropped on any thread (the
+// registry slot is then freed on the main thread's next call).
+#include <lua.hpp>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace script {
+
+// Shared by a state and every reference into it, so that a reference outliving its state only
+// finds the state gone.
+class Core : public std::enable_shared_from_this<Core> {
+  public:
+    explicit Core(lua_State* L);
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+
+    // The state, for use on the main thread; throws InvalidOperationException from another thread
+    // or once the state has been disposed.
+    lua_State* Enter();
+    bool OnMainThread() const { return std::this_thread::get_id() == owner_; }
+    bool Closed() const { return L_ == nullptr || closing_; }
+
+    // A native call into the state. A close asked for while any scope is open waits until the
+    // outermost scope ends, so that no call returns into a closed state.
+    class Scope {
+      public:
+        explicit Scope(Core& core);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+        // Calls the function below `nargs` arguments under a protected call. On error the error
+        // value is popped and thrown as a ScriptError.
+        void PCall(lua_State* L, int nargs, int nresults);
+
+      private:
+        std::shared_ptr<Core> core_;
+    };
+
+    // Closes the state now, or once the running call returns when asked from inside a call.
+    void Close();
+
+    // Frees a registry slot; safe from any thread.
+    void Release(int ref);
+
+    // The core of a state created by this layer.
+    static Core& Of(lua_State* L);
+
+  private:
+    void DrainReleases();
+    void CloseNow();
+
+    lua_State* L_;
+    const std::thread::id owner_;
+    int depth_ = 0;
+    bool closePending_ = false;
+    bool closing_ = false;
+    std::mutex releaseMutex_;
+    std::vector<int> releases_;
+};
+
+class Ref {
+  public:
+    Ref() = default;
+    // A reference to the value at `idx` of a state created by this layer.
+    static Ref FromStack(lua_State* L, int idx);
+
+    // Pushes the value, or nil for an empty reference; the state must be the referenced one.
+    void Push(lua_State* L) const;
+    // The referenced state, entered (see Core::Enter).
+    lua_State* Enter() const;
+
+    bool IsEmpty() const { return cell_ == nullptr; }
+    // LUA_TNIL for an empty reference.
+    int Type() const { return cell_ ? cell_->type : LUA_TNIL; }
+    bool IsNil() const { return Type() == LUA_TNIL; }
+    bool IsTable() const { return Type() == LUA_TTABLE; }
+    bool IsFunction() const { return Type() == LUA_TFUNCTION; }
+    // The referenced object's address for tables, functions and userdata; null otherwise.
+    const void* Identity() const { return cell_ ? cell_->identity : nullptr; }
+    bool SameState(const Ref& other) const;
+    // The state's core, or null for an empty reference.
+    std::shared_ptr<Core> core() const { return cell_ ? cell_->core : nullptr; }
+
+    // Raw equality of the referenced values (identity for tables, functions and userdata).
+    friend bool operator==(const Ref& a, const Ref& b);
+
+    // The value as T (see Convert).
+    template <class T>
+    T As() const;
+
+  protected:
+    struct Cell {
+        std::shared_ptr<Core> core;
+        int ref = LUA_NOREF;
+        int type = LUA_TNIL;
+        const void* identity = nullptr;
+        ~Cell();
+    };
+    std::shared_ptr<Cell> cell_;
+};
+
+// A script table.
+class Table : public Ref {
+  public:
+    Table() = default;
+    explicit Table(Ref r);
+    static Table FromStack(lua_State* L, int idx) { return Table(Ref::FromStack(L, idx)); }
+
+    // t[key] without metamethods.
+    Ref RawGet(const std::string& key) const;
+    template <class V>
+    void Set(const std::string& key, V&& value) const;
+    template <class T>
+    T Get(const std::string& key) const;
+};
+
+// A script function.
+class Function : public Ref {
+  public:
+    Function() = default;
+    explicit Function(Ref r);
+    static Function FromStack(lua_State* L, int idx) { return Function(Ref::FromStack(L, idx)); }
+
+    // Calls the function under a protected call; a script error is thrown as ScriptError. Returns
+    // the first result.
+    template <class... A>
+    Ref Call(A&&... args) const;
+    // Calls with the elements of `args` as arguments.
+    template <class V>
+    Ref CallWith(const std::vector<V>& args) const;
+};
+
+}  // namespace script

@@ -1,0 +1,131 @@
+#include "Base.h"
+
+#include "script/Box.h"
+
+namespace script::detail {
+
+namespace {
+
+char kFactoryKey = 0;
+
+// The index functions of class tables and instances, in Lua so that the compiler sees through
+// them: a method lookup is two table reads, a property read one more call.
+constexpr const char kFactories[] = R"lua(
+local error, rawset, tostring, gmatch, G = error, rawset, tostring, string.gmatch, _G
+local f = {}
+function f.index(M, Get)
+  return function(o, k)
+    local v = M[k]
+    if v ~= nil then return v end
+    local g = Get[k]
+    if g ~= nil then local r = g(o) return r end
+    return nil
+  end
+end
+function f.newindex(Set, cname)
+  return function(o, k, v)
+    local s = Set[k]
+    if s ~= nil then s(o, v) return end
+    error("'" .. tostring(k) .. "' is not a member of " .. cname, 2)
+  end
+end
+function f.classindex(Get, base)
+  return function(t, k)
+    local g = Get[k]
+    if g ~= nil then local r = g(t) return r end
+    if base ~= nil then return base[k] end
+    return nil
+  end
+end
+function f.classnewindex(Set)
+  return function(t, k, v)
+    local s = Set[k]
+    if s ~= nil then s(t, v) return end
+    rawset(t, k, v)
+  end
+end
+function f.getpath(path)
+  local v = G
+  for part in gmatch(path, "[^%.]+") do
+    if v == nil then return nil end
+    v = v[part]
+  end
+  return v
+end
+function f.setpath(path, value)
+  local t, last = G, nil
+  for part in gmatch(path, "[^%.]+") do
+    if last ~= nil then
+      local n = t[last]
+      if n == nil then n = {} t[last] = n end
+      t = n
+    end
+    last = part
+  end
+  if last == nil then error("empty path", 2) end
+  t[last] = value
+end
+return f
+)lua";
+
+int Gc(lua_State* L) {
+    Box* b = ToBox(L, 1);
+    if (b != nullptr && b->destroy != nullptr) {
+        b->destroy(b);
+        b->destroy = nullptr;
+    }
+    return 0;
+}
+
+int Eq(lua_State* L) {
+    Box* a = ToBox(L, 1);
+    Box* b = ToBox(L, 2);
+    lua_pushboolean(L, a != nullptr && b != nullptr && a->ptr == b->ptr);
+    return 1;
+}
+
+int ToString(lua_State* L) {
+    Box* b = ToBox(L, 1);
+    if (b == nullptr || !IsAlive(b)) {
+        lua_pushliteral(L, "null");
+    } else {
+        lua_pushfstring(L, "%s: %p", b->cls && b->cls->name ? b->cls->name : "object", b->ptr);
+    }
+    return 1;
+}
+
+// IsNull(v): true for nil and for an object that has been destroyed.
+int IsNull(lua_State* L) {
+    if (lua_isnoneornil(L, 1)) {
+        lua_pushboolean(L, 1);
+        return 1;
+    }
+    Box* b = ToBox(L, 1);
+    lua_pushboolean(L, b != nullptr && !IsAlive(b));
+    return 1;
+}
+
+}  // namespace
+
+void InstallBase(lua_State* L) {
+    lua_pushlightuserdata(L, &kFactoryKey);
+    if (luaL_loadbuffer(L, kFactories, sizeof(kFactories) - 1, "=[binding]") != 0) lua_error(L);
+    lua_call(L, 0, 1);
+    lua_pushcfunction(L, &Gc);
+    lua_setfield(L, -2, "__gc");
+    lua_pushcfunction(L, &Eq);
+    lua_setfield(L, -2, "__eq");
+    lua_pushcfunction(L, &ToString);
+    lua_setfield(L, -2, "__tostring");
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
+    lua_pushcfunction(L, &IsNull);
+    lua_setglobal(L, "IsNull");
+}
+
+void PushBaseFactory(lua_State* L) {
+    lua_pushlightuserdata(L, &kFactoryKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+}  // namespace script::detail

@@ -1,0 +1,12 @@
+#pragma once
+#include <lua.hpp>
+
+namespace script::detail {
+
+// Installs the layer's own members in a new state: the global IsNull, the class-table factories
+// and the path helpers.
+void InstallBase(lua_State* L);
+// Pushes the table of factories and shared metamethods.
+void PushBaseFactory(lua_State* L);
+
+}  // namespace script::detail

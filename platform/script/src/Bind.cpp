@@ -1,0 +1,188 @@
+#include "script/Bind.h"
+
+#include <cstring>
+#include <string>
+
+#include "Base.h"
+
+namespace script::detail {
+
+void RaiseTop(lua_State* L, int level) {
+    luaL_where(L, level);
+    lua_insert(L, -2);
+    lua_concat(L, 2);
+    lua_error(L);
+    __builtin_unreachable();
+}
+
+void Raise(lua_State* L, int level, const char* text) {
+    lua_pushstring(L, text);
+    RaiseTop(L, level);
+}
+
+int ReadOnlyThunk(lua_State* L) {
+    lua_pushfstring(L, "property %s is read-only", lua_tostring(L, lua_upvalueindex(1)));
+    RaiseTop(L, kAccessorLevel);
+}
+
+int WriteOnlyThunk(lua_State* L) {
+    lua_pushfstring(L, "property %s is write-only", lua_tostring(L, lua_upvalueindex(1)));
+    RaiseTop(L, kAccessorLevel);
+}
+
+void SetMember(lua_State* L, int table, const char* name) {
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, table);
+}
+
+namespace {
+
+// Leaves t[name] on the stack, creating an empty table there when it is missing.
+void SubTable(lua_State* L, int t, const char* name, std::size_t len, const char* className) {
+    lua_pushlstring(L, name, len);
+    lua_rawget(L, t);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlstring(L, name, len);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, t);
+    } else if (!lua_istable(L, -1)) {
+        luaL_error(L, "cannot register %s: '%s' is taken by a %s value", className,
+                   std::string(name, len).c_str(), luaL_typename(L, -1));
+    }
+}
+
+void NewField(lua_State* L, int t, const char* key) {
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, t, key);
+}
+
+// Gives `table` (absolute index) a metatable that falls back on base[key].
+void ChainTo(lua_State* L, int table, int baseMeta, const char* key) {
+    lua_newtable(L);
+    lua_getfield(L, baseMeta, key);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, table);
+}
+
+}  // namespace
+
+ClassTables OpenClass(lua_State* L, const ClassInfo* info) {
+    ClassTables t{};
+    t.top = lua_gettop(L);
+    luaL_checkstack(L, 16, "registering a class");
+    // The class table: each dotted part but the last is a table inside the one before it.
+    const char* name = info->name;
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    for (const char* part = name;;) {
+        const char* dot = std::strchr(part, '.');
+        const std::size_t len = dot ? static_cast<std::size_t>(dot - part) : std::strlen(part);
+        SubTable(L, lua_gettop(L), part, len, name);
+        lua_remove(L, -2);
+        if (dot == nullptr) break;
+        part = dot + 1;
+    }
+    t.cls = lua_gettop(L);
+
+    PushClassMetatable(L, info);
+    if (lua_isnil(L, -1)) {
+        // First registration in this state: the instance metatable holds the class's tables.
+        lua_pop(L, 1);
+        lua_newtable(L);
+        const int meta = lua_gettop(L);
+        lua_pushvalue(L, t.cls);
+        lua_setfield(L, meta, "class");
+        lua_pushstring(L, name);
+        lua_setfield(L, meta, "__name");
+        NewField(L, meta, "methods");
+        NewField(L, meta, "getters");
+        NewField(L, meta, "setters");
+        NewField(L, meta, "sgetters");
+        NewField(L, meta, "ssetters");
+        lua_pop(L, 5);
+        lua_pushlightuserdata(L, const_cast<ClassInfo*>(info));
+        lua_pushvalue(L, meta);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    const int meta = lua_gettop(L);
+    lua_getfield(L, meta, "methods");
+    t.methods = lua_gettop(L);
+    lua_getfield(L, meta, "getters");
+    t.getters = lua_gettop(L);
+    lua_getfield(L, meta, "setters");
+    t.setters = lua_gettop(L);
+    lua_getfield(L, meta, "sgetters");
+    t.staticGetters = lua_gettop(L);
+    lua_getfield(L, meta, "ssetters");
+    t.staticSetters = lua_gettop(L);
+    return t;
+}
+
+void CompleteClass(lua_State* L, const ClassTables& t, ClassInfo* info, const ClassInfo* base,
+                   void* (*toBase)(void*), lua_CFunction constructor) {
+    const int meta = t.cls + 1;
+    PushBaseFactory(L);
+    const int factory = lua_gettop(L);
+
+    if (base != nullptr) {
+        PushClassMetatable(L, base);
+        if (lua_isnil(L, -1)) {
+            luaL_error(L, "cannot register %s: its base class %s is not registered", info->name,
+                       base->name ? base->name : "?");
+        }
+        const int baseMeta = lua_gettop(L);
+        ChainTo(L, t.methods, baseMeta, "methods");
+        ChainTo(L, t.getters, baseMeta, "getters");
+        ChainTo(L, t.setters, baseMeta, "setters");
+        ChainTo(L, t.staticGetters, baseMeta, "sgetters");
+        ChainTo(L, t.staticSetters, baseMeta, "ssetters");
+        lua_getfield(L, baseMeta, "class");
+        lua_replace(L, baseMeta);
+    } else {
+        lua_pushnil(L);
+    }
+    const int baseClass = lua_gettop(L);
+    info->base = base;
+    info->toBase = toBase;
+
+    // Instances: methods first, then getters; writes go to setters.
+    lua_getfield(L, factory, "index");
+    lua_pushvalue(L, t.methods);
+    lua_pushvalue(L, t.getters);
+    lua_call(L, 2, 1);
+    lua_setfield(L, meta, "__index");
+    lua_getfield(L, factory, "newindex");
+    lua_pushvalue(L, t.setters);
+    lua_pushstring(L, info->name);
+    lua_call(L, 2, 1);
+    lua_setfield(L, meta, "__newindex");
+    for (const char* mm : {"__gc", "__eq", "__tostring"}) {
+        lua_getfield(L, factory, mm);
+        lua_setfield(L, meta, mm);
+    }
+
+    // The class table: static getters and setters, then the base class's table.
+    lua_newtable(L);
+    const int classMeta = lua_gettop(L);
+    lua_getfield(L, factory, "classindex");
+    lua_pushvalue(L, t.staticGetters);
+    lua_pushvalue(L, baseClass);
+    lua_call(L, 2, 1);
+    lua_setfield(L, classMeta, "__index");
+    lua_getfield(L, factory, "classnewindex");
+    lua_pushvalue(L, t.staticSetters);
+    lua_call(L, 1, 1);
+    lua_setfield(L, classMeta, "__newindex");
+    if (constructor != nullptr) {
+        lua_pushstring(L, info->name);
+        lua_pushcclosure(L, constructor, 1);
+        lua_setfield(L, classMeta, "__call");
+    }
+    lua_setmetatable(L, t.cls);
+    lua_settop(L, t.top);
+}
+
+}  // namespace script::detail

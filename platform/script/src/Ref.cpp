@@ -1,0 +1,160 @@
+#include "script/Ref.h"
+
+#include "common/Errors.h"
+#include "script/Error.h"
+
+namespace script {
+
+namespace {
+char kCoreKey = 0;
+}
+
+Core::Core(lua_State* L) : L_(L), owner_(std::this_thread::get_id()) {
+    lua_pushlightuserdata(L, &kCoreKey);
+    lua_pushlightuserdata(L, this);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+Core& Core::Of(lua_State* L) {
+    lua_pushlightuserdata(L, &kCoreKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* core = static_cast<Core*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (core == nullptr) throw common::InvalidOperationException("not a state of the script layer");
+    return *core;
+}
+
+lua_State* Core::Enter() {
+    if (!OnMainThread()) {
+        throw common::InvalidOperationException(
+            "the script state may only be used from the thread that created it");
+    }
+    if (Closed()) throw common::InvalidOperationException("the script state has been disposed");
+    DrainReleases();
+    return L_;
+}
+
+Core::Scope::Scope(Core& core) : core_(core.shared_from_this()) {
+    ++core_->depth_;
+}
+
+Core::Scope::~Scope() {
+    if (--core_->depth_ == 0 && core_->closePending_) core_->CloseNow();
+}
+
+void Core::Scope::PCall(lua_State* L, int nargs, int nresults) {
+    if (lua_pcall(L, nargs, nresults, 0) != 0) {
+        ScriptError e = ErrorFromStack(L);
+        lua_pop(L, 1);
+        throw e;
+    }
+}
+
+void Core::Close() {
+    if (L_ == nullptr || closing_) return;
+    if (depth_ > 0) {
+        closePending_ = true;
+        return;
+    }
+    CloseNow();
+}
+
+void Core::CloseNow() {
+    closePending_ = false;
+    // References dropped by finalisers while the state closes must not reach into it.
+    closing_ = true;
+    lua_close(L_);
+    L_ = nullptr;
+    std::lock_guard<std::mutex> lock(releaseMutex_);
+    releases_.clear();
+}
+
+void Core::Release(int ref) {
+    if (ref == LUA_NOREF || ref == LUA_REFNIL) return;
+    if (!OnMainThread()) {
+        std::lock_guard<std::mutex> lock(releaseMutex_);
+        releases_.push_back(ref);
+        return;
+    }
+    if (Closed()) return;
+    luaL_unref(L_, LUA_REGISTRYINDEX, ref);
+}
+
+void Core::DrainReleases() {
+    std::vector<int> pending;
+    {
+        std::lock_guard<std::mutex> lock(releaseMutex_);
+        if (releases_.empty()) return;
+        pending.swap(releases_);
+    }
+    for (int ref : pending) luaL_unref(L_, LUA_REGISTRYINDEX, ref);
+}
+
+Ref::Cell::~Cell() {
+    if (core) core->Release(ref);
+}
+
+Ref Ref::FromStack(lua_State* L, int idx) {
+    Ref r;
+    const int type = lua_type(L, idx);
+    if (type == LUA_TNONE || type == LUA_TNIL) return r;
+    auto cell = std::make_shared<Cell>();
+    cell->core = Core::Of(L).shared_from_this();
+    cell->type = type;
+    if (type == LUA_TTABLE || type == LUA_TFUNCTION || type == LUA_TUSERDATA || type == LUA_TTHREAD) {
+        cell->identity = lua_topointer(L, idx);
+    }
+    lua_pushvalue(L, idx);
+    cell->ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    r.cell_ = std::move(cell);
+    return r;
+}
+
+lua_State* Ref::Enter() const {
+    if (!cell_) throw common::NullReferenceException();
+    return cell_->core->Enter();
+}
+
+void Ref::Push(lua_State* L) const {
+    if (!cell_)
+        lua_pushnil(L);
+    else
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cell_->ref);
+}
+
+bool Ref::SameState(const Ref& other) const {
+    return cell_ && other.cell_ && cell_->core == other.cell_->core;
+}
+
+bool operator==(const Ref& a, const Ref& b) {
+    if (a.cell_ == b.cell_) return true;
+    if (a.IsNil() || b.IsNil()) return a.IsNil() && b.IsNil();
+    if (!a.SameState(b) || a.Type() != b.Type()) return false;
+    if (a.Identity() != nullptr) return a.Identity() == b.Identity();
+    lua_State* L = a.Enter();
+    a.Push(L);
+    b.Push(L);
+    const bool eq = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return eq;
+}
+
+Table::Table(Ref r) : Ref(std::move(r)) {
+    if (!IsNil() && !IsTable()) throw common::InvalidCastException();
+}
+
+Ref Table::RawGet(const std::string& key) const {
+    lua_State* L = Enter();
+    Push(L);
+    lua_pushlstring(L, key.data(), key.size());
+    lua_rawget(L, -2);
+    Ref r = Ref::FromStack(L, -1);
+    lua_pop(L, 2);
+    return r;
+}
+
+Function::Function(Ref r) : Ref(std::move(r)) {
+    if (!IsNil() && !IsFunction()) throw common::InvalidCastException();
+}
+
+}  // namespace script

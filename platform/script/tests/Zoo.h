@@ -1,0 +1,124 @@
+#pragma once
+// Small classes that exercise the binding machinery without the engine.
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "script/Bind.h"
+#include "script/Convert.h"
+
+namespace zoo {
+
+class Animal {
+  public:
+    static constexpr const char* kScriptName = "Zoo.Animal";
+    static inline int created = 0;
+    static inline int total = 0;
+
+    Animal() { ++created; }
+    virtual ~Animal() = default;
+
+    int legs = 4;
+    const std::string& GetName() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    std::string GetKind() const { return "animal"; }
+    void SetSecret(int s) { secret = s; }
+    virtual std::string Speak() const { return "..."; }
+    std::string Feed(int grams) { return "int:" + std::to_string(grams); }
+    std::string FeedText(const std::string& food) { return "text:" + food; }
+    std::string FeedTwo(int a, int b) { return "two:" + std::to_string(a + b); }
+    void Fail() { throw common::ArgumentException("no food here"); }
+    static int Count() { return created; }
+    static int GetTotal() { return total; }
+    static void SetTotal(int t) { total = t; }
+    static int Twice(int v) { return 2 * v; }
+
+    int secret = 0;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.method("Speak", &Animal::Speak);
+        d.method("Feed", &Animal::Feed, &Animal::FeedText, &Animal::FeedTwo);
+        d.method("Fail", &Animal::Fail);
+        d.staticMethod("Count", &Animal::Count);
+        d.staticMethod("Twice", &Animal::Twice);
+        d.field("legs", &Animal::legs);
+        d.staticField("created", &Animal::created);
+        d.property("Name", &Animal::GetName, &Animal::SetName);
+        d.property("Kind", &Animal::GetKind);
+        d.property("Secret", nullptr, &Animal::SetSecret);
+        d.staticProperty("Total", &Animal::GetTotal, &Animal::SetTotal);
+    }
+
+  private:
+    std::string name_ = "nobody";
+};
+
+class Dog : public Animal {
+  public:
+    static constexpr const char* kScriptName = "Zoo.Pets.Dog";
+    std::string Speak() const override { return "woof"; }
+    std::string Bark(int times) const {
+        std::string s;
+        for (int i = 0; i < times; ++i) s += "woof";
+        return s;
+    }
+    template <class D>
+    static void Describe(D& d) {
+        d.template base<Animal>();
+        d.method("Bark", &Dog::Bark);
+    }
+};
+
+class Cat : public Animal {
+  public:
+    static constexpr const char* kScriptName = "Zoo.Pets.Cat";
+    std::string Speak() const override { return "meow"; }
+    void Purr() {}
+    template <class D>
+    static void Describe(D& d) {
+        d.template base<Animal>();
+        d.method("Purr", &Cat::Purr);
+    }
+};
+
+// A value type: copied in and out.
+struct Point {
+    static constexpr const char* kScriptName = "Zoo.Point";
+    float x = 0, y = 0;
+    Point() = default;
+    Point(float x_, float y_) : x(x_), y(y_) {}
+    float Sum() const { return x + y; }
+    static Point Origin() { return {}; }
+    template <class D>
+    static void Describe(D& d) {
+        d.field("x", &Point::x);
+        d.field("y", &Point::y);
+        d.method("Sum", &Point::Sum);
+        d.staticProperty("origin", &Point::Origin);
+        d.template constructor<float, float>();
+    }
+};
+
+// The keeper hands out the zoo's animals to scripts.
+class Keeper {
+  public:
+    static constexpr const char* kScriptName = "Zoo.Keeper";
+    static inline Dog dog;
+    static inline Cat cat;
+    static Animal* GetDog() { return &dog; }
+    static Cat* GetCat() { return &cat; }
+    static Animal* Nobody() { return nullptr; }
+    static std::string Describe2(const Animal& a) { return a.Speak(); }
+    static float Length(Point p) { return p.x + p.y; }
+    template <class D>
+    static void Describe(D& d) {
+        d.staticMethod("GetDog", &Keeper::GetDog);
+        d.staticMethod("GetCat", &Keeper::GetCat);
+        d.staticMethod("Nobody", &Keeper::Nobody);
+        d.staticMethod("Hear", &Keeper::Describe2);
+        d.staticMethod("Length", &Keeper::Length);
+    }
+};
+
+}  // namespace zoo
