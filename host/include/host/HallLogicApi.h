@@ -1,0 +1,166 @@
+#pragma once
+// The static facade through which a game reaches the hall. It holds no hall logic: every member
+// forwards to a callback that the hot-update layer installs, and yields its result type's default
+// (0, false or none) or does nothing while that callback is not installed.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <engine/SceneManager.h>
+
+#include "common/Value.h"
+
+namespace Kaltrin {
+
+enum class SoundType { BG = 0, EFFECT = 1, SPEAK = 2 };
+
+class HallLogicApi {
+  public:
+    static constexpr const char* kScriptName = "Kaltrin.HallLogicApi";
+
+    using Objects = std::vector<common::Value>;
+    using SceneOperation = std::shared_ptr<engine::AsyncOperation>;
+    using AudioClip = common::Value;  // the engine has no sound; a clip passes through as a value
+
+    HallLogicApi() = default;
+
+    // ---- installed by the hot-update layer ----
+    static inline std::function<bool()> HotFixIsTotalZero;
+    static inline std::function<bool()> HotFixCutReturnInEnterRoomResp;
+    static inline std::function<bool()> HotFixIsFromMainView;
+    static inline std::function<int(int, int, int)> HotFixJudgeMoneyInGame;
+    static inline std::function<void(int)> HotFixPopRechargeInMultiPlayerGame;
+    static inline std::function<void(int)> HotFixGoToShop;
+    static inline std::function<void()> HotFixEnterHallFromTable;
+    static inline std::function<float()> HotFixGetBgMusicVolume;
+    static inline std::function<void(float)> HotFixSetBgMusicVolume;
+    static inline std::function<float()> HotFixGetEffectVolume;
+    static inline std::function<void(float)> HotFixSetEffectVolume;
+    static inline std::function<bool()> HotFixGetIsEffectMute;
+    static inline std::function<bool()> HotFixGetIsBGMusicMute;
+    static inline std::function<void(bool)> HotFixSetIsEffectMute;
+    static inline std::function<void(bool)> HotFixSetIsBGMusicMute;
+    static inline std::function<void(const std::string&, engine::LoadSceneMode)> HotFixLoadScene;
+    static inline std::function<SceneOperation(const std::string&, engine::LoadSceneMode)>
+        HotFixLoadSceneAsync;
+    static inline std::function<std::optional<std::string>(const std::string&, const Objects&)>
+        HotFixGetJsonStr;
+    static inline std::function<bool(int, const std::string&)> HotFixIsMatchingState;
+    static inline std::function<bool(const std::string&)> HotFixIsTargetRoomType;
+    static inline std::function<common::Value(const std::string&, const Objects&)> HotFixSendMsg;
+    static inline std::function<std::optional<std::string>()> HotFixGetCurrentRoom;
+    static inline std::function<int(std::uint16_t)> HotFixGetPropNum;
+    static inline std::function<void(const std::string&, SoundType)> HotFixPlaySound;
+    static inline std::function<void(const AudioClip&)> HotFixPlayAudioClip;
+    static inline std::function<bool()> HotFixGetIsJoinOtherGame;
+    static inline std::function<void(bool)> HotFixIsJoinOtherGame;
+    static inline std::function<void(int)> HotFixSetCurGameState;
+    static inline std::function<bool()> HotFixGetIsNeedTeam;
+    static inline std::function<void(bool)> HotFixSetIsNeedTeam;
+    static inline std::function<bool()> HotFixGetIsTeamRemind;
+    static inline std::function<void(bool)> HotFixSetIsTeamRemind;
+    static inline std::function<bool()> HotFixGetIsClickJoinTeam;
+    static inline std::function<void(bool)> HotFixSetIsClickJoinTeam;
+    static inline std::function<bool()> HotFixGetIsNeedShowTeamBtn;
+    static inline std::function<void(bool)> HotFixSetIsJumpTolmare;
+    static inline std::function<bool()> HotFixGetIsJumpTolmare;
+
+    // The hot-update layer's call by type and method name; `ins` is null for a static call.
+    using InvokeFn = std::function<common::Value(const std::string& typeFullName, const std::string& method,
+                                                 const common::Value* ins, const Objects& args)>;
+    static inline InvokeFn HotUpdateInvoke;
+
+    // ---- methods ----
+    static void EnterHallFromTable();
+    static int JudgeMoneyInGame(int minSit, int maxSit, int judgeMoney);
+    static void PopRechargeInMultiPlayerGame(int betGoldNum);
+    static void GoToShop(int type);
+    static SceneOperation LoadSceneAsync(const std::string& sceneName, engine::LoadSceneMode mode);
+    static void LoadScene(const std::string& sceneName, engine::LoadSceneMode mode);
+    static std::optional<std::string> GetCurrentRoom();
+    static int GetPropNum(std::uint16_t propId);
+    static std::optional<std::string> GetJson(const std::string& methodName, const Objects& args);
+    static common::Value SendMsg(const std::string& methodName, const Objects& args);
+    static bool isMathingState(int userId, const std::string& stateNem);
+    static void PlaySound(const std::string& name, SoundType type);
+    static void PlayAudioClip(const AudioClip& clip);
+    static void SetCurGameState(int state);
+    // Throws common::NullReferenceException (after its log line) while no hot-update layer is loaded.
+    static common::Value StaticInvoke(const std::string& typeFullName, const std::string& method,
+                                      const Objects& args);
+    static common::Value Invoke(const std::string& typeFullName, const std::string& method,
+                                const common::Value& ins, const Objects& args);
+    // True exactly for the channel number 9999 (review_record).
+    static bool IsReviewRecordChannel();
+
+    // ---- properties ----
+    static bool IsTotalZero();
+    static bool CutReturnInEnterRoomResp();
+    static bool IsFromMainView();
+    static bool IsNeedShowTeamBtn();
+    static bool IsEffectMute();
+    static void SetIsEffectMute(bool value);
+    static bool IsBgMusicMute();
+    static void SetIsBgMusicMute(bool value);
+    static float BgMusicVolume();
+    static void SetBgMusicVolume(float value);
+    static float EffectVolume();
+    static void SetEffectVolume(float value);
+    static bool IsJoinOtherGame();
+    static void SetIsJoinOtherGame(bool value);
+    static bool IsNeedTeam();
+    static void SetIsNeedTeam(bool value);
+    static bool IsTeamRemind();
+    static void SetIsTeamRemind(bool value);
+    static bool IsClickJoinTeam();
+    static void SetIsClickJoinTeam(bool value);
+    static bool IsJumpTolmare();
+    static void SetIsJumpTolmare(bool value);
+
+    static constexpr int kReviewRecordChannel = 9999;
+
+    // Uninstalls every callback (tests).
+    static void Reset();
+
+    template <class D>
+    static void Describe(D& d) {
+        d.staticMethod("GetCurrentRoom", &HallLogicApi::GetCurrentRoom);
+        d.staticMethod("EnterHallFromTable", &HallLogicApi::EnterHallFromTable);
+        d.staticMethod("LoadSceneAsync", &HallLogicApi::LoadSceneAsync);
+        d.staticMethod("LoadScene", &HallLogicApi::LoadScene);
+        d.staticMethod("JudgeMoneyInGame", &HallLogicApi::JudgeMoneyInGame);
+        d.staticMethod("GetPropNum", &HallLogicApi::GetPropNum);
+        d.staticMethod("PopRechargeInMultiPlayerGame", &HallLogicApi::PopRechargeInMultiPlayerGame);
+        d.staticMethod("GoToShop", &HallLogicApi::GoToShop);
+        d.staticMethod("GetJson", &HallLogicApi::GetJson);
+        d.staticMethod("SendMsg", &HallLogicApi::SendMsg);
+        d.staticMethod("StaticInvoke", &HallLogicApi::StaticInvoke);
+        d.staticMethod("Invoke", &HallLogicApi::Invoke);
+        d.staticMethod("isMathingState", &HallLogicApi::isMathingState);
+        d.staticMethod("IsReviewRecordChannel", &HallLogicApi::IsReviewRecordChannel);
+        d.staticMethod("PlaySound", &HallLogicApi::PlaySound);
+        d.staticMethod("PlayAudioClip", &HallLogicApi::PlayAudioClip);
+        d.staticMethod("SetCurGameState", &HallLogicApi::SetCurGameState);
+        d.staticProperty("IsTotalZero", &HallLogicApi::IsTotalZero);
+        d.staticProperty("CutReturnInEnterRoomResp", &HallLogicApi::CutReturnInEnterRoomResp);
+        d.staticProperty("IsFromMainView", &HallLogicApi::IsFromMainView);
+        d.staticProperty("IsNeedShowTeamBtn", &HallLogicApi::IsNeedShowTeamBtn);
+        d.staticProperty("IsEffectMute", &HallLogicApi::IsEffectMute, &HallLogicApi::SetIsEffectMute);
+        d.staticProperty("IsBgMusicMute", &HallLogicApi::IsBgMusicMute, &HallLogicApi::SetIsBgMusicMute);
+        d.staticProperty("BgMusicVolume", &HallLogicApi::BgMusicVolume, &HallLogicApi::SetBgMusicVolume);
+        d.staticProperty("EffectVolume", &HallLogicApi::EffectVolume, &HallLogicApi::SetEffectVolume);
+        d.staticProperty("IsJoinOtherGame", &HallLogicApi::IsJoinOtherGame,
+                         &HallLogicApi::SetIsJoinOtherGame);
+        d.staticProperty("IsNeedTeam", &HallLogicApi::IsNeedTeam, &HallLogicApi::SetIsNeedTeam);
+        d.staticProperty("IsTeamRemind", &HallLogicApi::IsTeamRemind, &HallLogicApi::SetIsTeamRemind);
+        d.staticProperty("IsClickJoinTeam", &HallLogicApi::IsClickJoinTeam,
+                         &HallLogicApi::SetIsClickJoinTeam);
+        d.staticProperty("IsJumpTolmare", &HallLogicApi::IsJumpTolmare, &HallLogicApi::SetIsJumpTolmare);
+        d.constructor();
+    }
+};
+
+}  // namespace Kaltrin

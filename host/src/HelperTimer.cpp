@@ -1,0 +1,137 @@
+#include "host/HelperTimer.h"
+
+#include <cmath>
+#include <limits>
+
+#include <engine/GameObject.h>
+#include <engine/Time.h>
+
+namespace Kaltrin {
+
+namespace {
+
+std::uint32_t UpdateID = 0;
+
+engine::Handle<HelperTimer>& Timer() {
+    static engine::Handle<HelperTimer> mTimer;
+    return mTimer;
+}
+
+}  // namespace
+
+std::int64_t HelperTimer::DelayTicks(float seconds) {
+    const float ticks = seconds * 10'000'000.0f;
+    if (std::isnan(ticks)) return 0;
+    if (ticks >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
+    if (ticks <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(ticks);
+}
+
+void HelperTimer::Ensure() {
+    if (!Timer()) Init();
+}
+
+void HelperTimer::Init() {
+    engine::Handle<engine::GameObject> go = engine::GameObject::Create(kObjectName);
+    engine::Object::DontDestroyOnLoad(go);
+    Timer() = go->AddComponent<HelperTimer>();
+}
+
+std::uint32_t HelperTimer::Wait(float time, Action func, std::optional<std::string> flag,
+                                bool onlyOneFlagTimer) {
+    Ensure();
+    return Timer()->Add(time, std::move(func), std::move(flag), onlyOneFlagTimer);
+}
+
+std::uint32_t HelperTimer::Add(float time, Action func, std::optional<std::string> flag,
+                               bool onlyOneFlagTimer) {
+    if (flag && !flag->empty() && onlyOneFlagTimer) {
+        std::uint32_t result = 0;
+        HelperTimer& service = *Timer();
+        for (auto* list : {&service.mWait, &service.mAdd}) {
+            for (TimerData& t : *list) {
+                if (t.flag == flag) {
+                    t.func = func;
+                    result = t.id;
+                }
+            }
+        }
+        if (result != 0) return result;
+    }
+    TimerData t;
+    t.id = ++UpdateID;
+    t.time = engine::Clock::NowTicks() + DelayTicks(time);
+    t.func = std::move(func);
+    t.flag = std::move(flag);
+    mAdd.push_back(std::move(t));
+    return mAdd.back().id;
+}
+
+template <class Match>
+void HelperTimer::Cancel(Match match) {
+    for (auto* list : {&mWait, &mAdd}) {
+        for (TimerData& t : *list) {
+            if (match(t)) t.func = nullptr;
+        }
+    }
+}
+
+void HelperTimer::Kill(std::uint32_t id) {
+    Ensure();
+    Timer()->Cancel([id](const TimerData& t) { return t.id == id; });
+}
+
+void HelperTimer::KillByFlag(const std::optional<std::string>& flag) {
+    Ensure();
+    Timer()->Cancel([&flag](const TimerData& t) { return t.flag == flag; });
+}
+
+void HelperTimer::Update() {
+    mWait.insert(mWait.end(), std::make_move_iterator(mAdd.begin()), std::make_move_iterator(mAdd.end()));
+    mAdd.clear();
+    if (mWait.empty()) return;
+    // Timers stay in place during the pass, so that an action may cancel or merge into any of
+    // them; additions land in mAdd and never resize mWait. The due ones are dropped afterwards.
+    mDue.assign(mWait.size(), false);
+    for (std::size_t i = 0; i < mWait.size(); ++i) {
+        const std::int64_t now = engine::Clock::NowTicks();
+        if (mWait[i].time >= now) continue;
+        mDue[i] = true;
+        if (!mWait[i].func) continue;
+        // A copy: the action may cancel itself, which clears the stored one.
+        Action action = mWait[i].func;
+        try {
+            action();
+        } catch (...) {
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < mWait.size(); ++i) {
+        if (mDue[i]) continue;
+        if (kept != i) mWait[kept] = std::move(mWait[i]);
+        ++kept;
+    }
+    mWait.resize(kept);
+}
+
+void HelperTimer::Start() {
+    // A service placed in a scene does not take over from the running one.
+    engine::Handle<HelperTimer> service = Timer();
+    if (service && service->gameObject() != gameObject()) engine::Object::Destroy(gameObject());
+}
+
+engine::Handle<HelperTimer> HelperTimer::Service() {
+    return Timer();
+}
+std::uint32_t HelperTimer::LastId() {
+    return UpdateID;
+}
+
+void HelperTimer::Reset() {
+    engine::Handle<HelperTimer> service = Timer();
+    Timer().Reset();
+    if (service) engine::Object::DestroyImmediate(service->gameObject());
+    UpdateID = 0;
+}
+
+}  // namespace Kaltrin

@@ -1,0 +1,43 @@
+#include "host/MessengerHelper.h"
+
+#include <engine/GameObject.h>
+
+#include "host/Messenger.h"
+
+namespace Kaltrin {
+
+namespace {
+engine::Handle<MessengerHelper>& KeeperRef() {
+    static engine::Handle<MessengerHelper> keeper;
+    return keeper;
+}
+}  // namespace
+
+void MessengerHelper::EnsureKeeper() {
+    engine::Handle<engine::GameObject> go = engine::GameObject::Create(kObjectName);
+    KeeperRef() = go->AddComponent<MessengerHelper>();
+}
+
+void MessengerHelper::ForgetKeeper() {
+    engine::Handle<MessengerHelper> keeper = KeeperRef();
+    KeeperRef().Reset();
+    if (keeper) engine::Object::DestroyImmediate(keeper->gameObject());
+}
+
+engine::Handle<MessengerHelper> MessengerHelper::Keeper() {
+    return KeeperRef();
+}
+
+void MessengerHelper::Awake() {
+    engine::Object::DontDestroyOnLoad(gameObject());
+}
+
+void MessengerHelper::OnDisable() {
+    Messenger::Cleanup();
+}
+
+void MessengerHelper::OnApplicationQuit() {
+    engine::Object::Destroy(gameObject());
+}
+
+}  // namespace Kaltrin
