@@ -122,3 +122,32 @@ class Keeper {
 };
 
 }  // namespace zoo
+
+namespace zoo {
+
+// An object that can die while scripts hold it, like a scene object.
+class Lamp {
+  public:
+    static constexpr const char* kScriptName = "Zoo.Lamp";
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    bool on = false;
+    void Switch() { on = !on; }
+    static inline Lamp* current = nullptr;
+    static Lamp* Get() { return current; }
+    template <class D>
+    static void Describe(D& d) {
+        d.method("Switch", &Lamp::Switch);
+        d.field("on", &Lamp::on);
+        d.staticMethod("Get", &Lamp::Get);
+    }
+};
+
+}  // namespace zoo
+
+template <>
+struct script::Holding<zoo::Lamp> {
+    using Held = std::shared_ptr<bool>;
+    static Held Hold(zoo::Lamp* p) { return p->alive; }
+    static bool Alive(const Held& h) { return *h; }
+    static constexpr bool kTracked = true;
+};

@@ -1,0 +1,245 @@
+// The script state: loading, paths, references, disposal, callback bridges and the main-thread rule.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "Zoo.h"
+#include "framework/LogCapture.h"
+#include "script/Bridge.h"
+#include "script/Registration.h"
+#include "script/State.h"
+
+namespace {
+
+using script::Function;
+using script::Ref;
+using script::ScriptError;
+
+// Holds the state's callbacks, as a native listener list would.
+struct Relay {
+    static constexpr const char* kScriptName = "Zoo.Relay";
+    static inline std::vector<std::function<void(int)>> listeners;
+    static inline std::function<void(float)> progress;
+    static void Add(std::function<void(int)> f) { listeners.push_back(std::move(f)); }
+    static bool Remove(std::function<void(int)> f) {
+        for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
+            if (script::SameBridge(*it, f)) {
+                listeners.erase(std::next(it).base());
+                return true;
+            }
+        }
+        return false;
+    }
+    static void Fire(int v) {
+        for (auto& l : listeners) l(v);
+    }
+    static void SetProgress(std::function<void(float)> f) { progress = std::move(f); }
+    static std::function<void(float)> GetProgress() { return progress; }
+    static void Dispose();
+    static inline script::State* state = nullptr;
+    template <class D>
+    static void Describe(D& d) {
+        d.staticMethod("Add", &Relay::Add);
+        d.staticMethod("Remove", &Relay::Remove);
+        d.staticMethod("Fire", &Relay::Fire);
+        d.staticProperty("progress", &Relay::GetProgress, &Relay::SetProgress);
+        d.staticMethod("Dispose", &Relay::Dispose);
+    }
+};
+void Relay::Dispose() {
+    state->Dispose();
+}
+
+std::vector<script::RegisterFn> List() {
+    return {&script::Register<zoo::Lamp>, &script::Register<Relay>};
+}
+
+class StateTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        script::AddRegistrationList("test.state", 3, &List);
+        state = std::make_unique<script::State>();
+        state->Initialize();
+        Relay::state = state.get();
+        state->SetLoader([this](const std::string& name) -> std::optional<script::Chunk> {
+            ++loads[name];
+            auto it = scripts.find(name);
+            if (it == scripts.end()) return std::nullopt;
+            return script::Chunk{it->second, name};
+        });
+    }
+    void TearDown() override {
+        Relay::listeners.clear();
+        Relay::progress = nullptr;
+        script::RemoveRegistrationList("test.state");
+    }
+
+    std::map<std::string, std::string> scripts;
+    std::map<std::string, int> loads;
+    std::unique_ptr<script::State> state;
+};
+
+TEST_F(StateTest, DoFileRunsTheLoadersScriptAndRequireUsesTheSameLoader) {
+    scripts["main"] = "local m = require 'mod' return m.value + 1";
+    scripts["mod"] = "return { value = 41 }";
+    EXPECT_EQ(state->DoFile("main").As<int>(), 42);
+    EXPECT_EQ(loads["mod"], 1);
+    try {
+        state->DoFile("missing");
+        FAIL();
+    } catch (const ScriptError& e) {
+        EXPECT_STREQ(e.what(), "cannot find script 'missing'");
+        EXPECT_EQ(e.Source(), "");
+    }
+}
+
+TEST_F(StateTest, ScriptErrorsCarryTheirPosition) {
+    scripts["bad"] = "\nerror('boom')";
+    try {
+        state->DoFile("bad");
+        FAIL();
+    } catch (const ScriptError& e) {
+        EXPECT_STREQ(e.what(), "bad:2: boom");
+        EXPECT_EQ(e.Source(), "bad:2: ");
+    }
+    scripts["syntax"] = "return (";
+    EXPECT_THROW(state->DoFile("syntax"), ScriptError);
+    EXPECT_THROW(state->DoString("error({})"), ScriptError);
+}
+
+TEST_F(StateTest, ItemsByDottedPath) {
+    state->SetItem("a.b.c", 5);
+    EXPECT_EQ(state->DoString("return a.b.c").As<int>(), 5);
+    EXPECT_EQ(state->GetItem("a.b.c").As<int>(), 5);
+    EXPECT_TRUE(state->GetItem("a.x.y").IsNil());
+    EXPECT_TRUE(state->GetItem("nothing").IsNil());
+    EXPECT_THROW(state->SetItem("a.b.c.d", 1), ScriptError);  // a.b.c is a number
+}
+
+TEST_F(StateTest, FunctionsAndTables) {
+    state->DoString("t = { n = 2 } function twice(x) return x * 2 end");
+    Function f = state->GetFunction("twice");
+    ASSERT_FALSE(f.IsNil());
+    EXPECT_EQ(f.Call(21).As<int>(), 42);
+    EXPECT_TRUE(state->GetFunction("t").IsNil());
+    script::Table t(state->GetItem("t"));
+    EXPECT_EQ(t.Get<int>("n"), 2);
+    t.Set("name", std::string("x"));
+    EXPECT_EQ(state->DoString("return t.name").As<std::string>(), "x");
+    EXPECT_EQ(f.CallWith(std::vector<int>{4}).As<int>(), 8);
+}
+
+TEST_F(StateTest, DestroyedObjectsTestAsNull) {
+    zoo::Lamp lamp;
+    zoo::Lamp::current = &lamp;
+    state->DoString("lamp = Zoo.Lamp.Get() lamp:Switch()");
+    EXPECT_TRUE(lamp.on);
+    EXPECT_FALSE(state->DoString("return IsNull(lamp)").As<bool>());
+    *lamp.alive = false;
+    EXPECT_TRUE(state->DoString("return IsNull(lamp)").As<bool>());
+    EXPECT_TRUE(state->DoString("return IsNull(nil)").As<bool>());
+    EXPECT_FALSE(state->DoString("return IsNull(5)").As<bool>());
+    EXPECT_EQ(state->DoString("return tostring(lamp)").As<std::string>(), "null");
+    try {
+        state->DoString("lamp:Switch()", "@t");
+        FAIL();
+    } catch (const ScriptError& e) {
+        EXPECT_STREQ(e.what(), "t:1: Object reference not set to an instance of an object.");
+    }
+    EXPECT_THROW(state->DoString("return lamp.on"), ScriptError);
+    EXPECT_TRUE(lamp.on);
+    zoo::Lamp::current = nullptr;
+}
+
+TEST_F(StateTest, BridgesOfOneFunctionCompareEqual) {
+    state->DoString(R"(
+        sum = 0
+        function onValue(v) sum = sum + v end
+        Zoo.Relay.Add(onValue)
+        Zoo.Relay.Add(function(v) sum = sum + 100 * v end)
+    )");
+    Relay::Fire(2);
+    EXPECT_EQ(state->GetItem("sum").As<int>(), 202);
+    EXPECT_TRUE(state->DoString("return Zoo.Relay.Remove(onValue)").As<bool>());
+    EXPECT_FALSE(state->DoString("return Zoo.Relay.Remove(onValue)").As<bool>());
+    EXPECT_FALSE(state->DoString("return Zoo.Relay.Remove(function() end)").As<bool>());
+    Relay::Fire(1);
+    EXPECT_EQ(state->GetItem("sum").As<int>(), 302);
+    // A bridged function goes back to scripts as itself.
+    state->DoString("function p(x) end Zoo.Relay.progress = p");
+    EXPECT_TRUE(state->DoString("return Zoo.Relay.progress == p").As<bool>());
+}
+
+TEST_F(StateTest, ErrorsOfABridgedFunctionAreReportedAndSurvived) {
+    framework::LogCapture log;
+    state->DoString(R"(
+        calls = 0
+        Zoo.Relay.Add(function(v) calls = calls + 1 error('bad value ' .. v) end)
+        Zoo.Relay.Add(function(v) calls = calls + 1 end)
+    )",
+                    "@listeners");
+    Relay::Fire(7);
+    EXPECT_EQ(state->GetItem("calls").As<int>(), 2);
+    EXPECT_TRUE(log.Contains(framework::LogLevel::Error, "listeners:3: bad value 7")) << log.Entries().size();
+    // Native callables pushed to scripts work too.
+    int got = 0;
+    Relay::progress = [&](float f) { got = static_cast<int>(f * 10); };
+    state->DoString("Zoo.Relay.progress(0.5)");
+    EXPECT_EQ(got, 5);
+}
+
+TEST_F(StateTest, DisposeFromInsideACallWaitsForTheCallToReturn) {
+    scripts["quit"] = "Zoo.Relay.Dispose() x = 1 return 'done'";
+    Ref result = state->DoFile("quit");
+    EXPECT_TRUE(state->IsDisposed());
+    // The result was taken before the state closed; reading it now finds the state gone.
+    EXPECT_THROW(result.As<std::string>(), common::InvalidOperationException);
+    EXPECT_THROW(state->DoString("return 1"), common::InvalidOperationException);
+}
+
+TEST_F(StateTest, ReferencesOutliveTheirState) {
+    state->DoString("function cb(v) end Zoo.Relay.Add(cb)");
+    Function f = state->GetFunction("cb");
+    state->Dispose();
+    EXPECT_THROW(f.Call(1), common::InvalidOperationException);
+    framework::LogCapture log;
+    Relay::Fire(1);  // reported, not crashed
+    EXPECT_TRUE(log.Contains(framework::LogLevel::Error, "disposed"));
+}
+
+TEST_F(StateTest, OtherThreadsAreRefused) {
+    state->DoString("function cb(v) hit = true end Zoo.Relay.Add(cb)");
+    Function f = state->GetFunction("cb");
+    std::string doError, callError, bridgeError;
+    std::thread t([&] {
+        try {
+            state->DoString("hit = true");
+        } catch (const common::InvalidOperationException& e) {
+            doError = e.what();
+        }
+        try {
+            f.Call(1);
+        } catch (const common::InvalidOperationException& e) {
+            callError = e.what();
+        }
+        try {
+            Relay::Fire(1);
+        } catch (const common::InvalidOperationException& e) {
+            bridgeError = e.what();
+        }
+        // Dropping a reference here is fine; its slot is freed on the main thread.
+        Function copy = f;
+        copy = Function();
+    });
+    t.join();
+    const std::string expected = "the script state may only be used from the thread that created it";
+    EXPECT_EQ(doError, expected);
+    EXPECT_EQ(callError, expected);
+    EXPECT_EQ(bridgeError, expected);
+    EXPECT_TRUE(state->GetItem("hit").IsNil());
+    EXPECT_EQ(state->DoString("return 2").As<int>(), 2);
+}
+
+}  // namespace
