@@ -1,0 +1,53 @@
+#pragma once
+// The packet assembler: keeps the received stream in a ring, cuts whole packets out of it,
+// unmasks each body, decodes the reply that its sub id selects and logs its JSON status.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "analytics/MsgRingQueue.h"
+#include "analytics/TypeInfo.h"
+
+namespace Ostrel {
+
+class MsgPacket {
+  public:
+    static constexpr int32_t RING_CAPACITY = 12288;  // 12 packets of the largest accepted length
+    static constexpr int32_t MSG_PKT_NOT_ENOUGH = -1;
+    static constexpr int32_t MSG_PKT_UNKNOWN = -2;
+
+    enum class MsgInfoResult : int32_t {
+        Normal = 0,     // one packet taken, the ring is now empty
+        NotEnough = 1,  // the packet at the start is incomplete; nothing taken
+        TooMany = 2,    // one packet taken, more bytes remain
+        Empty = 3,      // empty ring, or its start is no packet the client accepts; nothing taken
+    };
+
+    explicit MsgPacket(std::optional<std::span<const uint8_t>> data = std::nullopt, int32_t len = 0);
+
+    int32_t realLen() const { return m_buf.UsedSize(); }
+    void Append(std::span<const uint8_t> data, int32_t len) { m_buf.Enqueue(data, len); }
+    // Takes at most one packet off the ring.
+    MsgInfoResult GetMsgInfo(uint8_t& idMain, uint8_t& idSub, std::shared_ptr<Object>& obj);
+    // Takes every complete packet: their count, MSG_PKT_NOT_ENOUGH when the ring ends in an
+    // incomplete packet. An unacceptable packet clears the whole ring.
+    int32_t Unpack();
+    // GB18030 bytes (up to the first NUL) read as JSON into a T; nothing when they are not one.
+    template <class T>
+    static std::shared_ptr<T> Parse(std::span<const uint8_t> data);
+
+    void ClearBuf() { m_buf.Clear(); }
+    std::string GetBufInfo() const { return m_buf.ToString(); }
+    std::string ToString() const;
+
+    std::string mInfoUnpacking;
+
+  private:
+    static const TypeInfo* ReplyClass(uint8_t idSub);
+
+    MsgRingQueue m_buf{RING_CAPACITY};
+};
+
+}  // namespace Ostrel

@@ -1,0 +1,51 @@
+#pragma once
+// A fixed byte ring for the received stream. The used size is kept apart from the indices, so a
+// ring filled to its capacity reads as full, not as empty.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analytics/MsgUnknownPacker.h"
+
+namespace Ostrel {
+
+class MsgRingQueue {
+  public:
+    explicit MsgRingQueue(int32_t capacity);
+
+    int32_t Capacity() const { return m_capacity; }
+    int32_t IdxStart() const { return m_idxStart; }
+    int32_t IdxEnd() const { return m_idxEnd; }
+    int32_t UsedSize() const { return m_usedSize; }
+    int32_t AvailableSize() const { return m_capacity - m_usedSize; }
+
+    // The byte at a logical position (stored at position mod capacity); positions are never negative.
+    uint8_t& operator[](int32_t index) { return m_buf[storageIndex(index)]; }
+    uint8_t operator[](int32_t index) const { return m_buf[storageIndex(index)]; }
+
+    // Stores the first size bytes of data (all of them when size is negative) behind the queued
+    // ones; a chunk larger than the free space is dropped whole. Empty data stores nothing.
+    void Enqueue(std::span<const uint8_t> data, int32_t size);
+    // A copy of the size bytes at the start; the start moves past them unless dontMoveIndex.
+    ByteArray Dequeue(int32_t size, bool dontMoveIndex);
+    void Clear();
+    void MoveIndexStart(int32_t offsize);
+    void MoveIndexEnd(int32_t offsize);
+    // XOR of count bytes from logical position `from` with mask, in place.
+    void XorRange(int32_t from, int32_t count, uint8_t mask);
+    std::string ToString() const;
+
+  private:
+    size_t storageIndex(int32_t index) const;
+    // (capacity + (offsize mod capacity) + index) mod capacity, with the remainder's sign of offsize
+    int32_t moved(int32_t index, int32_t offsize) const;
+
+    std::vector<uint8_t> m_buf;
+    int32_t m_capacity;
+    int32_t m_idxStart = 0;
+    int32_t m_idxEnd = 0;
+    int32_t m_usedSize = 0;
+};
+
+}  // namespace Ostrel

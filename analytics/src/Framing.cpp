@@ -1,0 +1,39 @@
+#include "analytics/Framing.h"
+
+#include <cstring>
+
+namespace Ostrel {
+
+uint16_t Framing::FrameBody(const std::optional<ByteArray>& body, uint8_t mainId, uint8_t subId,
+                            SendBuffer& buf) {
+    const size_t n = body ? body->size() : 0;
+    if (n > static_cast<size_t>(MAX_BODY_LEN))
+        throw common::ArgumentException("Destination array was not long enough.");
+    buf.fill(0);
+    if (n > 0) std::memcpy(buf.data() + MSG_HEAD_SIZE, body->data(), n);
+    const auto packetLen = static_cast<uint16_t>(n + MSG_HEAD_SIZE);
+    MaskBody(std::span<uint8_t>(buf).subspan(MSG_HEAD_SIZE, n));
+    WriteHeader(packetLen, mainId, subId, std::span<uint8_t, 4>(buf.data(), 4));
+    return packetLen;
+}
+
+void Framing::WriteHeader(uint16_t packetLen, uint8_t mainId, uint8_t subId, std::span<uint8_t, 4> header) {
+    header[0] = static_cast<uint8_t>(packetLen & 0xFF);
+    header[1] = static_cast<uint8_t>((packetLen >> 8) | MSG_LEN_FLAG);
+    header[2] = static_cast<uint8_t>(mainId << 2);
+    header[3] = subId;
+}
+
+PacketHeader Framing::ReadHeader(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+    PacketHeader h;
+    h.length = static_cast<uint16_t>(((b1 & 0x7F) << 8) | b0);
+    h.mainId = static_cast<uint8_t>(b2 >> 2);
+    h.subId = b3;
+    return h;
+}
+
+void Framing::MaskBody(std::span<uint8_t> body, uint8_t mask) {
+    for (uint8_t& b : body) b ^= mask;
+}
+
+}  // namespace Ostrel
