@@ -153,7 +153,8 @@ bool IsIPv6(std::string_view ip) {
 // then ':' and the port at the very end. The greedy '[' never needs to be given back, since the
 // ']' positions decide the match either way.
 std::string GetIpFromREP(std::string_view ipport, std::int32_t port) {
-    const std::string suffix = ":" + std::to_string(port);
+    std::string suffix(1, ':');
+    suffix += std::to_string(port);
     if (ipport.size() < suffix.size() || ipport.substr(ipport.size() - suffix.size()) != suffix) return {};
     std::string_view rest = ipport.substr(0, ipport.size() - suffix.size());
     if (!rest.empty() && rest.front() == '[') rest.remove_prefix(1);
