@@ -1,0 +1,45 @@
+#pragma once
+// A component lives on one scene object and dies with it.
+#include <engine/Object.h>
+
+#include <vector>
+
+namespace engine {
+
+class GameObject;
+class Transform;
+
+class Component : public Object {
+  public:
+    static constexpr const char* kScriptName = "Engine.Component";
+
+    Handle<GameObject> gameObject() const { return Handle<GameObject>(owner_); }
+    Handle<Transform> transform() const;
+    const std::string& GetName() const override;
+    void SetName(std::string name) override;
+
+    // Forwarded to the scene object.
+    template <class T>
+    Handle<T> GetComponent() const;
+    template <class T>
+    Handle<T> GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    std::vector<Handle<T>> GetComponentsInChildren(bool includeInactive = false) const;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template base<Object>();
+        d.property("gameObject", &Component::gameObject);
+        d.property("transform", &Component::transform);
+    }
+
+  private:
+    friend struct detail::World;
+    friend class GameObject;
+    friend class Transform;
+    GameObject* owner_ = nullptr;
+};
+
+}  // namespace engine
+
+#include <engine/GameObject.h>

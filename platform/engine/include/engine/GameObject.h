@@ -1,0 +1,131 @@
+#pragma once
+// A scene object: a name, an active flag, one transform and its components. The engine owns
+// it; reach it through Handle<GameObject>.
+#include <engine/Component.h>
+#include <engine/Scene.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class GameObject final : public Object {
+  public:
+    static constexpr const char* kScriptName = "Engine.SceneObject";
+
+    // A new, active root object in the active scene.
+    static Handle<GameObject> Create(std::string name = "New Game Object");
+    // The first active object of that name across the loaded scenes (roots in scene order,
+    // then depth first), or null.
+    static Handle<GameObject> Find(std::string_view name);
+
+    ~GameObject() override;
+
+    Handle<Transform> transform() const;
+    Transform& transformRef() const { return *transform_; }
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool value);
+    Scene scene() const;
+
+    // Adds a component; Awake and OnEnable run at once when the object is active in the hierarchy.
+    template <class T>
+    Handle<T> AddComponent() {
+        static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a component class");
+        static_assert(!std::is_same_v<T, Transform>, "a scene object has exactly one transform");
+        auto owned = std::make_unique<T>();
+        T* raw = owned.get();
+        Attach(std::move(owned));
+        return Handle<T>(raw);
+    }
+    // For the component registry: adds a made component of any class.
+    Handle<Component> AddComponent(std::unique_ptr<Component> component);
+
+    template <class T>
+    Handle<T> GetComponent() const {
+        for (const auto& c : components_)
+            if (auto* p = dynamic_cast<T*>(c.get()); p && p->IsAlive()) return Handle<T>(p);
+        return {};
+    }
+    template <class T>
+    std::vector<Handle<T>> GetComponents() const {
+        std::vector<Handle<T>> out;
+        for (const auto& c : components_)
+            if (auto* p = dynamic_cast<T*>(c.get()); p && p->IsAlive()) out.emplace_back(p);
+        return out;
+    }
+    // This object first, then its descendants depth first; inactive ones only when asked.
+    template <class T>
+    Handle<T> GetComponentInChildren(bool includeInactive = false) const {
+        Handle<T> found;
+        VisitTree(includeInactive, [&](const GameObject& go) {
+            found = go.GetComponent<T>();
+            return !found;
+        });
+        return found;
+    }
+    template <class T>
+    std::vector<Handle<T>> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<Handle<T>> out;
+        VisitTree(includeInactive, [&](const GameObject& go) {
+            for (auto& h : go.GetComponents<T>()) out.push_back(h);
+            return true;
+        });
+        return out;
+    }
+
+    std::size_t componentCount() const { return components_.size(); }
+    Component* componentAt(std::size_t i) const { return components_.at(i).get(); }
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template base<Object>();
+        d.staticMethod("Find", &GameObject::Find);
+        d.staticMethod("Create", &GameObject::Create);
+        d.property("transform", &GameObject::transform);
+        d.property("activeSelf", &GameObject::activeSelf);
+        d.property("activeInHierarchy", &GameObject::activeInHierarchy);
+        d.method("SetActive", &GameObject::SetActive);
+        d.property("scene", &GameObject::scene);
+    }
+
+    // Made only by the engine (Create, descriptions); public for make_unique.
+    explicit GameObject(std::string name);
+
+  private:
+    friend struct detail::World;
+    friend class Transform;
+    friend class Object;
+
+    void Attach(std::unique_ptr<Component> component);
+    // Calls f on this object and its descendants until f returns false.
+    bool VisitTree(bool includeInactive, const std::function<bool(const GameObject&)>& f) const;
+
+    std::vector<std::unique_ptr<Component>> components_;
+    Transform* transform_ = nullptr;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool destroyQueued_ = false;
+    bool dying_ = false;
+    std::shared_ptr<detail::SceneData> scene_;
+};
+
+template <class T>
+Handle<T> Component::GetComponent() const {
+    return owner_ ? owner_->GetComponent<T>() : Handle<T>();
+}
+template <class T>
+Handle<T> Component::GetComponentInChildren(bool includeInactive) const {
+    return owner_ ? owner_->GetComponentInChildren<T>(includeInactive) : Handle<T>();
+}
+template <class T>
+std::vector<Handle<T>> Component::GetComponentsInChildren(bool includeInactive) const {
+    return owner_ ? owner_->GetComponentsInChildren<T>(includeInactive) : std::vector<Handle<T>>();
+}
+
+}  // namespace engine
+
+#include <engine/Transform.h>

@@ -1,0 +1,43 @@
+#pragma once
+// Seedable random values (xorshift128), one stream for the whole engine.
+#include <cstdint>
+
+namespace engine {
+
+class Random {
+  public:
+    static constexpr const char* kScriptName = "Engine.Random";
+
+    static void InitState(std::int32_t seed);
+    // In [0, 1], both ends included.
+    static float value();
+    // In [min, max], both ends included.
+    static float Range(float min, float max);
+    // In [min, max), max excluded; min when max <= min.
+    static int Range(int min, int max);
+
+    template <class D>
+    static void Describe(D& d) {
+        d.staticMethod("InitState", &Random::InitState);
+        d.staticProperty("value", &Random::value);
+        d.staticMethod("Range", static_cast<float (*)(float, float)>(&Random::Range),
+                       static_cast<int (*)(int, int)>(&Random::Range));
+    }
+};
+
+class Screen {
+  public:
+    static constexpr const char* kScriptName = "Engine.Screen";
+    static int width();
+    static int height();
+    static void SetResolution(int width, int height);
+
+    template <class D>
+    static void Describe(D& d) {
+        d.staticProperty("width", &Screen::width);
+        d.staticProperty("height", &Screen::height);
+        d.staticMethod("SetResolution", &Screen::SetResolution);
+    }
+};
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+#include <engine/Assets.h>
+
+#include "Description.h"
+#include "World.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+
+using detail::World;
+
+TextAsset::TextAsset(std::string name, std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
+    SetName(std::move(name));
+}
+
+Handle<TextAsset> TextAsset::Create(std::string name, std::vector<std::uint8_t> bytes) {
+    return Handle<TextAsset>(static_cast<TextAsset*>(
+        World::Get().OwnAsset(std::make_unique<TextAsset>(std::move(name), std::move(bytes)))));
+}
+
+Sprite::Sprite(std::string name, int width, int height, std::optional<std::string> texture)
+    : width_(width), height_(height), texture_(std::move(texture)) {
+    SetName(std::move(name));
+}
+
+Handle<Sprite> Sprite::Create(std::string name, int width, int height, std::optional<std::string> texture) {
+    if (width < 0 || height < 0)
+        throw common::ArgumentOutOfRangeException("A sprite's size cannot be negative.");
+    return Handle<Sprite>(static_cast<Sprite*>(
+        World::Get().OwnAsset(std::make_unique<Sprite>(std::move(name), width, height, std::move(texture)))));
+}
+
+Template::Template(std::string name, std::shared_ptr<const detail::Description> description)
+    : description_(std::move(description)) {
+    SetName(std::move(name));
+}
+
+const std::string& Template::origin() const {
+    return description_->origin;
+}
+
+// ---- Resources ----------------------------------------------------------------------------
+
+namespace {
+std::optional<std::string> ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string LastSegment(std::string_view path) {
+    auto slash = path.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+}  // namespace
+
+void Resources::SetFolder(std::string folder) {
+    auto& w = World::Get();
+    w.resourcesFolder = std::move(folder);
+    w.resourcesCache.clear();
+}
+
+std::string Resources::folder() {
+    return World::Get().resourcesFolder;
+}
+
+Handle<Object> Resources::Load(std::string_view path) {
+    auto& w = World::Get();
+    if (w.resourcesFolder.empty() || !detail::IsSafeRelativePath(path)) return {};
+    std::string key(path);
+    if (auto it = w.resourcesCache.find(key); it != w.resourcesCache.end() && it->second) return it->second;
+    const std::string base = w.resourcesFolder + "/" + key;
+    const std::string name = LastSegment(path);
+    Handle<Object> made;
+    if (auto text = ReadWhole(base + ".template.json")) {
+        auto desc = detail::ParseTemplate(*text, base + ".template.json");
+        made = Handle<Object>(w.OwnAsset(std::make_unique<Template>(name, std::move(desc))));
+    } else if (auto sprite = ReadWhole(base + ".sprite.json")) {
+        made = Handle<Object>(w.OwnAsset(detail::ParseSprite(*sprite, base + ".sprite.json", name)));
+    } else {
+        for (const char* ext : {".txt", ".bytes", ".json", ".lua"}) {
+            if (auto bytes = ReadWhole(base + ext)) {
+                made = Handle<Object>(w.OwnAsset(std::make_unique<TextAsset>(
+                    name, std::vector<std::uint8_t>(bytes->begin(), bytes->end()))));
+                break;
+            }
+        }
+    }
+    if (made) w.resourcesCache[key] = made;
+    return made;
+}
+
+}  // namespace engine

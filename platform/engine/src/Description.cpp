@@ -1,0 +1,284 @@
+#include "Description.h"
+
+#include <engine/ComponentRegistry.h>
+
+#include "World.h"
+
+#include <unordered_map>
+
+namespace engine::detail {
+
+using nlohmann::json;
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& origin, const std::string& where, const std::string& what) {
+    throw common::FormatException(origin + ": " + (where.empty() ? "" : where + ": ") + what);
+}
+
+json ParseJson(std::string_view text, const std::string& origin) {
+    try {
+        return json::parse(text.begin(), text.end());
+    } catch (const json::exception& e) {
+        Fail(origin, "", std::string("invalid JSON: ") + e.what());
+    }
+}
+
+struct Parser {
+    const std::string& origin;
+    std::unordered_map<std::string, std::string> ids;  // id -> where
+
+    template <class V>
+    V Read(const json& j, const std::string& where, const char* key) {
+        struct NoRefs final : FieldContext {
+            GameObject& ObjectById(const std::string&) override { ThrowField("no references here"); }
+            Handle<Object> FindAsset(const std::string&, const std::function<bool(Object&)>&) override {
+                return {};
+            }
+        } none;
+        try {
+            return FieldConverter<V>::Read(j, none);
+        } catch (const common::FormatException& e) {
+            Fail(origin, where, std::string(key) + ": " + e.what());
+        }
+    }
+
+    ObjectDesc ParseObject(const json& j, const std::string& where) {
+        if (!j.is_object()) Fail(origin, where, "expected an object description");
+        ObjectDesc d;
+        d.where = where;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& k = it.key();
+            if (k != "name" && k != "id" && k != "active" && k != "transform" && k != "components" &&
+                k != "children")
+                Fail(origin, where, "unknown key '" + k + "'");
+        }
+        if (!j.contains("name") || !j["name"].is_string()) Fail(origin, where, "missing text 'name'");
+        d.name = j["name"].get<std::string>();
+        d.where = where + " '" + d.name + "'";
+        if (j.contains("id")) {
+            if (!j["id"].is_string() || j["id"].get<std::string>().empty())
+                Fail(origin, d.where, "'id' must be a non-empty text");
+            d.id = j["id"].get<std::string>();
+            auto [pos, fresh] = ids.emplace(d.id, d.where);
+            if (!fresh) Fail(origin, d.where, "id '" + d.id + "' is already used by " + pos->second);
+        }
+        if (j.contains("active")) d.active = Read<bool>(j["active"], d.where, "active");
+        if (j.contains("transform")) {
+            const json& t = j["transform"];
+            if (!t.is_object()) Fail(origin, d.where, "'transform' must be an object");
+            for (auto it = t.begin(); it != t.end(); ++it) {
+                const std::string& k = it.key();
+                if (k == "position")
+                    d.position = Read<Vector3>(*it, d.where, "transform.position");
+                else if (k == "rotation")
+                    d.rotation = Read<Quaternion>(*it, d.where, "transform.rotation").normalized();
+                else if (k == "euler")
+                    d.rotation = Quaternion::Euler(Read<Vector3>(*it, d.where, "transform.euler"));
+                else if (k == "scale")
+                    d.scale = Read<Vector3>(*it, d.where, "transform.scale");
+                else
+                    Fail(origin, d.where, "unknown transform key '" + k + "'");
+            }
+        }
+        if (j.contains("components")) {
+            const json& cs = j["components"];
+            if (!cs.is_array()) Fail(origin, d.where, "'components' must be an array");
+            for (std::size_t i = 0; i < cs.size(); ++i) {
+                const json& c = cs[i];
+                std::string cw = d.where + " components[" + std::to_string(i) + "]";
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    Fail(origin, cw, "expected {\"type\": \"<class>\", ...}");
+                ComponentDesc cd;
+                cd.type = c["type"].get<std::string>();
+                for (auto it = c.begin(); it != c.end(); ++it) {
+                    if (it.key() == "type") continue;
+                    if (it.key() == "enabled")
+                        cd.enabled = Read<bool>(*it, cw, "enabled");
+                    else if (it.key() == "fields") {
+                        if (!it->is_object()) Fail(origin, cw, "'fields' must be an object");
+                        cd.fields = *it;
+                    } else
+                        Fail(origin, cw, "unknown key '" + it.key() + "'");
+                }
+                if (!ComponentRegistry::Find(cd.type))
+                    Fail(origin, cw, "unknown component class '" + cd.type + "'");
+                d.components.push_back(std::move(cd));
+            }
+        }
+        if (j.contains("children")) {
+            const json& ch = j["children"];
+            if (!ch.is_array()) Fail(origin, d.where, "'children' must be an array");
+            for (std::size_t i = 0; i < ch.size(); ++i)
+                d.children.push_back(ParseObject(ch[i], d.where + "/children[" + std::to_string(i) + "]"));
+        }
+        return d;
+    }
+};
+
+class Builder final : public FieldContext {
+  public:
+    explicit Builder(const Description& d) : desc_(d) {}
+
+    GameObject* Make(const ObjectDesc& od, const std::shared_ptr<SceneData>& scene, Transform* parent) {
+        auto& w = World::Get();
+        GameObject* go = w.NewObject(od.name, scene);
+        if (!root_) root_ = go;
+        made_.emplace_back(go);
+        if (parent) go->transformRef().SetParent(Handle<Transform>(parent), false);
+        Transform& t = go->transformRef();
+        t.SetLocalPosition(od.position);
+        t.SetLocalRotation(od.rotation);
+        t.SetLocalScale(od.scale);
+        go->SetActive(od.active);
+        if (!od.id.empty()) byId_[od.id] = go;
+        for (const auto& cd : od.components) {
+            const auto* entry = ComponentRegistry::Find(cd.type);
+            if (!entry) Fail(desc_.origin, od.where, "unknown component class '" + cd.type + "'");
+            Handle<Component> c = go->AddComponent(entry->make());
+            if (auto* b = dynamic_cast<Behaviour*>(c.Get())) b->SetEnabled(cd.enabled);
+            pending_.push_back({c.Get(), entry, &cd, &od});
+        }
+        for (const auto& child : od.children) Make(child, scene, &go->transformRef());
+        return go;
+    }
+
+    void SetFields() {
+        for (auto& p : pending_) {
+            try {
+                p.entry->setFields(*p.component, p.desc->fields, *this);
+            } catch (const common::FormatException& e) {
+                Fail(desc_.origin, p.object->where + " " + p.desc->type, e.what());
+            }
+        }
+    }
+
+    GameObject& ObjectById(const std::string& id) override {
+        auto it = byId_.find(id);
+        if (it == byId_.end()) ThrowField("no object with id '" + id + "'");
+        return *it->second;
+    }
+
+    Handle<Object> FindAsset(const std::string& name, const std::function<bool(Object&)>& accept) override;
+
+    void Abandon() {
+        auto& w = World::Get();
+        for (auto& h : made_)
+            if (GameObject* go = h.Get(); go && !go->transformRef().parent().Get()) w.DestroyObjectNow(go);
+        for (auto& h : made_)
+            if (GameObject* go = h.Get()) w.DestroyObjectNow(go);
+    }
+
+  private:
+    struct Pending {
+        Component* component;
+        const ComponentRegistry::Entry* entry;
+        const ComponentDesc* desc;
+        const ObjectDesc* object;
+    };
+    const Description& desc_;
+    GameObject* root_ = nullptr;
+    std::vector<Handle<GameObject>> made_;
+    std::unordered_map<std::string, GameObject*> byId_;
+    std::vector<Pending> pending_;
+};
+
+Handle<Object> FindInBundle(AssetBundle* b, const std::string& name,
+                            const std::function<bool(Object&)>& accept) {
+    if (!b) return {};
+    for (const auto& n : b->GetAllAssetNames()) {
+        if (n != name) continue;
+        Handle<Object> h = b->LoadAsset(name);
+        if (h && accept(*h)) return h;
+    }
+    return {};
+}
+
+Handle<Object> Builder::FindAsset(const std::string& name, const std::function<bool(Object&)>& accept) {
+    if (auto h = FindInBundle(desc_.bundle.Get(), name, accept)) return h;
+    for (AssetBundle* b : World::Get().bundles)
+        if (auto h = FindInBundle(b, name, accept)) return h;
+    if (!World::Get().resourcesFolder.empty()) {
+        Handle<Object> h = Resources::Load(name);
+        if (h && accept(*h)) return h;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::shared_ptr<Description> ParseScene(std::string_view text, const std::string& origin) {
+    json j = ParseJson(text, origin);
+    if (!j.is_object()) Fail(origin, "", "a scene description must be an object with 'objects'");
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "objects") Fail(origin, "", "unknown key '" + it.key() + "'");
+    if (!j.contains("objects") || !j["objects"].is_array()) Fail(origin, "", "missing array 'objects'");
+    auto d = std::make_shared<Description>();
+    d->origin = origin;
+    Parser p{origin, {}};
+    const json& objs = j["objects"];
+    for (std::size_t i = 0; i < objs.size(); ++i)
+        d->roots.push_back(p.ParseObject(objs[i], "objects[" + std::to_string(i) + "]"));
+    return d;
+}
+
+std::shared_ptr<Description> ParseTemplate(std::string_view text, const std::string& origin) {
+    json j = ParseJson(text, origin);
+    auto d = std::make_shared<Description>();
+    d->origin = origin;
+    Parser p{origin, {}};
+    d->roots.push_back(p.ParseObject(j, "root"));
+    return d;
+}
+
+std::unique_ptr<Sprite> ParseSprite(std::string_view text, const std::string& origin,
+                                    std::string defaultName) {
+    json j = ParseJson(text, origin);
+    if (!j.is_object()) Fail(origin, "", "a sprite description must be an object");
+    std::string name = std::move(defaultName);
+    int size[2] = {0, 0};
+    std::optional<std::string> texture;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& k = it.key();
+        if (k == "name" || k == "texture") {
+            if (!it->is_string()) Fail(origin, "", "'" + k + "' must be a text");
+            (k == "name" ? name : texture.emplace()) = it->get<std::string>();
+        } else if (k == "width" || k == "height") {
+            if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > 1 << 16)
+                Fail(origin, "", "'" + k + "' must be a whole number from 0 to 65536");
+            size[k == "height"] = it->get<int>();
+        } else {
+            Fail(origin, "", "unknown key '" + k + "'");
+        }
+    }
+    if (!j.contains("width") || !j.contains("height")) Fail(origin, "", "missing 'width' or 'height'");
+    return std::make_unique<Sprite>(std::move(name), size[0], size[1], std::move(texture));
+}
+
+std::vector<GameObject*> Build(const Description& d, const std::shared_ptr<SceneData>& scene,
+                               Transform* parent) {
+    auto& w = World::Get();
+    Builder b(d);
+    std::vector<GameObject*> roots;
+    ++w.buildDepth;
+    try {
+        for (const auto& od : d.roots) roots.push_back(b.Make(od, scene, parent));
+        b.SetFields();
+    } catch (...) {
+        b.Abandon();
+        --w.buildDepth;
+        throw;
+    }
+    --w.buildDepth;
+    return roots;
+}
+
+Handle<GameObject> InstantiateTemplate(const Template& t, Transform* parent) {
+    auto& w = World::Get();
+    const auto& scene = parent ? parent->gameObject()->scene().data() : w.activeScene;
+    GameObject* root = Build(*t.description(), scene, parent).front();
+    w.WakeTree(root);
+    return Handle<GameObject>(root);
+}
+
+}  // namespace engine::detail

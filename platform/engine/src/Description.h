@@ -1,0 +1,54 @@
+#pragma once
+// Scene and template descriptions: parsed and checked once, built as often as needed.
+#include <engine/AssetBundle.h>
+#include <engine/Assets.h>
+#include <engine/Math.h>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::detail {
+
+struct SceneData;
+
+struct ComponentDesc {
+    std::string type;
+    bool enabled = true;
+    nlohmann::json fields = nlohmann::json::object();
+};
+
+struct ObjectDesc {
+    std::string name;
+    std::string id;
+    bool active = true;
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale = Vector3::one();
+    std::vector<ComponentDesc> components;
+    std::vector<ObjectDesc> children;
+    std::string where;  // "objects[0]/children[1] 'Name'", for error texts
+};
+
+struct Description {
+    std::string origin;
+    std::vector<ObjectDesc> roots;
+    Handle<AssetBundle> bundle;  // assets are looked up here first
+};
+
+// Throw FormatException texts that start with the origin.
+std::shared_ptr<Description> ParseScene(std::string_view text, const std::string& origin);
+std::shared_ptr<Description> ParseTemplate(std::string_view text, const std::string& origin);
+std::unique_ptr<Sprite> ParseSprite(std::string_view text, const std::string& origin,
+                                    std::string defaultName);
+
+// Builds the trees without waking them (the caller wakes them); on failure nothing stays and
+// the FormatException names the origin and the place.
+std::vector<GameObject*> Build(const Description& d, const std::shared_ptr<SceneData>& scene,
+                               Transform* parent);
+Handle<GameObject> InstantiateTemplate(const Template& t, Transform* parent);
+
+}  // namespace engine::detail

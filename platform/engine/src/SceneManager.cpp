@@ -1,0 +1,219 @@
+#include <engine/AssetBundle.h>
+#include <engine/Debug.h>
+#include <engine/SceneManager.h>
+
+#include "Description.h"
+#include "World.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+
+using detail::SceneData;
+using detail::World;
+
+// ---- Scene --------------------------------------------------------------------------------
+
+bool Scene::IsValid() const {
+    return data_ && data_->loaded;
+}
+bool Scene::isLoaded() const {
+    return IsValid();
+}
+std::string Scene::name() const {
+    return data_ ? data_->name : std::string();
+}
+std::string Scene::path() const {
+    return data_ ? data_->path : std::string();
+}
+int Scene::handle() const {
+    return data_ ? data_->id : 0;
+}
+int Scene::rootCount() const {
+    return data_ ? static_cast<int>(data_->roots.size()) : 0;
+}
+std::vector<Handle<GameObject>> Scene::GetRootGameObjects() const {
+    std::vector<Handle<GameObject>> out;
+    if (data_)
+        for (GameObject* go : data_->roots) out.emplace_back(go);
+    return out;
+}
+
+// ---- sources ------------------------------------------------------------------------------
+
+namespace {
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return ss.str();
+}
+}  // namespace
+
+std::optional<SceneFile> FolderSceneSource::Find(const std::string& sceneName) {
+    if (!detail::IsSafeRelativePath(sceneName)) return std::nullopt;
+    std::string file = folder_ + "/" + sceneName + ".scene.json";
+    auto text = ReadFile(file);
+    if (!text) return std::nullopt;
+    return SceneFile{file, std::move(*text)};
+}
+
+std::optional<SceneFile> LoadedBundlesSceneSource::Find(const std::string& sceneName) {
+    for (AssetBundle* b : World::Get().bundles)
+        if (auto f = b->FindScene(sceneName)) return f;
+    return std::nullopt;
+}
+
+// ---- operations ---------------------------------------------------------------------------
+
+namespace {
+
+class SceneLoad final : public AsyncOperation, public detail::Stepper {
+  public:
+    SceneLoad(std::string name, SceneFile file, LoadSceneMode mode)
+        : name_(std::move(name)), file_(std::move(file)), mode_(mode) {}
+
+    bool Step() override {
+        auto& w = World::Get();
+        try {
+            switch (stage_++) {
+                case 0:
+                    desc_ = detail::ParseScene(file_.text, file_.origin);
+                    file_.text.clear();
+                    progress_ = 0.5f;
+                    return false;
+                case 1:
+                    progress_ = 0.9f;
+                    return false;
+                default:
+                    break;
+            }
+            auto scene = w.NewScene(name_);
+            std::vector<GameObject*> roots = detail::Build(*desc_, scene, nullptr);
+            if (mode_ == LoadSceneMode::Single) {
+                auto old = w.scenes;
+                for (auto& s : old) w.UnloadScene(s);
+            }
+            w.scenes.push_back(scene);
+            if (mode_ == LoadSceneMode::Single || !w.activeScene) w.activeScene = scene;
+            for (GameObject* go : roots) w.WakeTree(go);
+            progress_ = 1;
+            done_ = true;
+            w.sceneLoaded.Raise(Scene(scene), mode_);
+        } catch (const std::exception& e) {
+            error_ = e.what();
+            Debug::LogError(std::string("Scene '") + name_ + "' failed to load: " + error_);
+            done_ = true;
+        }
+        return true;
+    }
+
+  private:
+    std::string name_;
+    SceneFile file_;
+    LoadSceneMode mode_;
+    int stage_ = 0;
+    std::shared_ptr<detail::Description> desc_;
+};
+
+class SceneUnload final : public AsyncOperation, public detail::Stepper {
+  public:
+    explicit SceneUnload(std::shared_ptr<SceneData> scene) : scene_(std::move(scene)) {}
+    bool Step() override {
+        if (scene_->loaded) World::Get().UnloadScene(scene_);
+        progress_ = 1;
+        done_ = true;
+        return true;
+    }
+
+  private:
+    std::shared_ptr<SceneData> scene_;
+};
+
+}  // namespace
+
+Scene SceneManager::GetActiveScene() {
+    return Scene(World::Get().activeScene);
+}
+
+bool SceneManager::SetActiveScene(const Scene& scene) {
+    if (!scene.IsValid() || scene.data() == World::Get().keptScene) return false;
+    World::Get().activeScene = scene.data();
+    return true;
+}
+
+int SceneManager::sceneCount() {
+    return static_cast<int>(World::Get().scenes.size());
+}
+
+Scene SceneManager::GetSceneAt(int index) {
+    auto& s = World::Get().scenes;
+    if (index < 0 || index >= static_cast<int>(s.size()))
+        throw common::ArgumentException("The scene index " + std::to_string(index) + " is out of range.");
+    return Scene(s[static_cast<std::size_t>(index)]);
+}
+
+Scene SceneManager::GetSceneByName(const std::string& name) {
+    for (auto& s : World::Get().scenes)
+        if (s->name == name || s->path == name) return Scene(s);
+    return {};
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& sceneName,
+                                                             LoadSceneMode mode) {
+    auto& w = World::Get();
+    for (auto& source : w.sceneSources) {
+        if (auto file = source->Find(sceneName)) {
+            auto op = std::make_shared<SceneLoad>(sceneName, std::move(*file), mode);
+            w.operations.push_back(op);
+            return op;
+        }
+    }
+    Debug::LogError("Scene '" + sceneName + "' couldn't be loaded: no scene source has it.");
+    return nullptr;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const Scene& scene) {
+    auto& w = World::Get();
+    if (!scene.IsValid() || scene.data() == w.keptScene) {
+        Debug::LogError("Scene to unload is invalid");
+        return nullptr;
+    }
+    if (w.scenes.size() == 1) {
+        Debug::LogError("Unloading the last loaded scene '" + scene.name() + "' is not supported.");
+        return nullptr;
+    }
+    auto op = std::make_shared<SceneUnload>(scene.data());
+    w.operations.push_back(op);
+    return op;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const std::string& sceneName) {
+    return UnloadSceneAsync(GetSceneByName(sceneName));
+}
+
+int SceneManager::AddSceneLoaded(std::function<void(Scene, LoadSceneMode)> handler) {
+    return World::Get().sceneLoaded.Add(std::move(handler));
+}
+void SceneManager::RemoveSceneLoaded(int id) {
+    World::Get().sceneLoaded.Remove(id);
+}
+int SceneManager::AddSceneUnloaded(std::function<void(Scene)> handler) {
+    return World::Get().sceneUnloaded.Add(std::move(handler));
+}
+void SceneManager::RemoveSceneUnloaded(int id) {
+    World::Get().sceneUnloaded.Remove(id);
+}
+
+void SceneManager::AddSceneSource(std::shared_ptr<ISceneSource> source) {
+    if (!source) throw common::ArgumentNullException("source");
+    World::Get().sceneSources.push_back(std::move(source));
+}
+void SceneManager::ClearSceneSources() {
+    World::Get().sceneSources.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,5 @@
+#include <engine/Engine.h>
+#include <gtest/gtest.h>
+TEST(EngineSmoke, Builds) {
+    engine::ResetForTests();
+}
