@@ -1,0 +1,123 @@
+#pragma once
+// The process-wide game session: loads a game's asset bundle into a name-to-asset table, has the
+// hall facade's scene loader load the game's scene with progress reports, and, once the hot-update
+// layer reports the scene loaded, leads on to the script activity and the game's entry script.
+// When the game scene is unloaded it tidies up and releases the bundle 20 seconds later.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include <engine/Behaviour.h>
+#include <engine/Scene.h>
+#include <engine/SceneManager.h>
+
+#include "framework/GameController.h"
+
+namespace Kaltrin {
+
+// Progress of one load, 0 to 1.
+using LoadGameProgressHandler = std::function<void(float progress)>;
+
+class GameSession : public engine::Behaviour {
+  public:
+    static constexpr const char* kScriptName = "Kaltrin.GameSession";
+    static constexpr const char* kObjectName = "Kaltrin.GameSession";
+    // Seconds between leaving a game and releasing its bundle.
+    static constexpr float kAutoreleaseDelay = 20.0f;
+
+    using AssetTable = std::unordered_map<std::string, engine::Handle<engine::Object>>;
+
+    // The session, created on first use.
+    static engine::Handle<GameSession> Instance();
+    // Destroys the session's object (at the end of the frame) and forgets it. Throws
+    // common::NullReferenceException when there is no session.
+    static void DestroyInstance();
+
+    // Starts loading a game; returns at once.
+    void LoadGame(const std::optional<std::string>& name, const std::string& luaMain,
+                  const std::string& sceneName, LoadGameProgressHandler onProgress);
+    void OnLoadGameSceneComplete(const engine::Scene& scene, engine::LoadSceneMode mode);
+    void OnUnloadGameSceneComplete(const engine::Scene& scene);
+
+    void Initialize();
+    void ClearAssets(bool unloadBundle);
+    void AddAsset(const engine::Handle<engine::Object>& asset);
+    engine::Handle<engine::Object> GetAsset(const std::string& name);
+    void GetSpriteAsset(const std::string& atlasName, const std::string& spriteName);
+    void LoadGameScene();
+
+    void DisableAutoreleaseAssets();
+    void EnableAutoreleaseAssets();
+    void ReleaseAssets();
+    engine::Routine AutoreleaseAssetsCoroutine();
+
+    AssetTable& assetsDict();
+
+    bool autoreleaseAssets = false;
+    std::optional<std::string> gameName;
+    std::optional<std::string> gameSceneName;
+    engine::Scene gameScene;
+    std::optional<std::string> gameLuaMain;
+    bool bundleLoaded = false;
+    engine::Handle<GameController> gameController;
+
+    // Pending release timer, 0 when none.
+    std::uint32_t autoreleaseTimer() const { return autoreleaseCoroutineTimer; }
+    bool hasProgressHandler() const { return static_cast<bool>(loadGameProgressHandler); }
+
+    // The entry script's source for the script state: the text asset named after the part of
+    // `name` behind its last '/'.
+    static std::optional<std::string> ScriptFromAssets(const std::string& name);
+
+    // Forgets the session and its object (tests).
+    static void Reset();
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template base<engine::Behaviour>();
+        d.method("Initialize", &GameSession::Initialize);
+        d.method("AddAsset", &GameSession::AddAsset);
+        d.method("GetSpriteAsset", &GameSession::GetSpriteAsset);
+        d.method("ClearAssets", &GameSession::ClearAssets);
+        d.method("GetAsset", &GameSession::GetAsset);
+        d.method("LoadGame", &GameSession::LoadGame);
+        d.method("OnLoadGameSceneComplete", &GameSession::OnLoadGameSceneComplete);
+        d.method("OnUnloadGameSceneComplete", &GameSession::OnUnloadGameSceneComplete);
+        d.staticMethod("DestroyInstance", &GameSession::DestroyInstance);
+        d.field("autoreleaseAssets", &GameSession::autoreleaseAssets);
+        d.property("gameName", &GameSession::GetGameName);
+        d.property("gameSceneName", &GameSession::GetGameSceneName);
+        d.property("gameScene", &GameSession::GetGameScene);
+        d.property("gameLuaMain", &GameSession::GetGameLuaMain);
+        d.property("bundleLoaded", &GameSession::GetBundleLoaded);
+        d.property("gameController", &GameSession::GetGameController);
+        d.staticProperty("Instance", &GameSession::Instance);
+    }
+
+  protected:
+    void Awake() override;
+
+  private:
+    void OnBundleProgress(bool done, float progress, const std::shared_ptr<const std::exception>& e);
+    void OnLoadGameSceneProgress(float p);
+    void StartSceneRoutine();
+    engine::Routine LoadGameSceneCoroutine();
+
+    std::optional<std::string> GetGameName() const { return gameName; }
+    std::optional<std::string> GetGameSceneName() const { return gameSceneName; }
+    engine::Scene GetGameScene() const { return gameScene; }
+    std::optional<std::string> GetGameLuaMain() const { return gameLuaMain; }
+    bool GetBundleLoaded() const { return bundleLoaded; }
+    engine::Handle<GameController> GetGameController() const { return gameController; }
+
+    std::uint32_t autoreleaseCoroutineTimer = 0;
+    std::optional<AssetTable> _assetsDict;
+    LoadGameProgressHandler loadGameProgressHandler;
+    engine::RoutineRef sceneRoutine_;
+};
+
+}  // namespace Kaltrin

@@ -1,0 +1,42 @@
+#pragma once
+// The script activity: the script behaviour on the scene object "Kaltrin.LuaActivity" of the game
+// scene. When it starts it sets the script search paths and runs the game's entry script, whose
+// returned table becomes its behaviour.
+#include <string>
+#include <vector>
+
+#include <engine/GameObject.h>
+
+#include "framework/GameController.h"
+#include "host/LuaBehaviour.h"
+
+namespace Kaltrin {
+
+class LuaActivity : public LuaBehaviour {
+  public:
+    static constexpr const char* kScriptName = "Kaltrin.LuaActivity";
+    static constexpr const char* activityObjectName = "Kaltrin.LuaActivity";
+
+    // The activity object's components; the object is found by name or created (with a
+    // LuaActivity, then a GameController) when there is none. Each is null when the object lacks it.
+    static engine::Handle<LuaActivity> GetActivity();
+    static engine::Handle<GameController> GetGameController();
+    static engine::Handle<engine::GameObject> activityObject();
+
+    std::vector<std::string> luaScriptSearchPaths;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template base<LuaBehaviour>();
+    }
+
+  protected:
+    void Start() override;
+
+  private:
+    static engine::Handle<engine::GameObject> ActivityObject();
+    void InitLuaScriptSearchPath();
+    void RunLuaMain();
+};
+
+}  // namespace Kaltrin

@@ -1,0 +1,131 @@
+#include "host/BundleLoader.h"
+
+#include <engine/Debug.h>
+#include <engine/GameObject.h>
+
+#include "common/Errors.h"
+#include "framework/HostLog.h"
+#include "host/BundleSignature.h"
+#include "host/GameSession.h"
+#include "host/PathManager.h"
+
+namespace Kaltrin {
+
+namespace {
+
+engine::Handle<BundleLoader>& Loader() {
+    static engine::Handle<BundleLoader> loader;
+    return loader;
+}
+
+engine::Handle<BundleLoader> EnsureLoader() {
+    if (!Loader()) {
+        engine::Handle<engine::GameObject> go = engine::GameObject::Create(BundleLoader::kObjectName);
+        engine::Object::DontDestroyOnLoad(go);
+        Loader() = go->AddComponent<BundleLoader>();
+    }
+    return Loader();
+}
+
+std::shared_ptr<const std::exception> LoadError(const std::string& why) {
+    return std::make_shared<common::InvalidOperationException>("The asset bundle failed to load: " + why);
+}
+
+}  // namespace
+
+engine::Handle<BundleLoader> BundleLoader::Instance() {
+    return Loader();
+}
+
+void BundleLoader::LoadBundle(LoadCallback cb) {
+    engine::Handle<BundleLoader> loader = EnsureLoader();
+    loader->Abandon();
+    loader->running_ = loader->StartRoutine(loader->LoadAssetsCoroutine(std::move(cb)));
+}
+
+void BundleLoader::Abandon() {
+    if (running_) StopRoutine(running_);
+    running_ = {};
+    if (request_ && !request_->assetBundle()) abandoned_.push_back(std::move(request_));
+    request_.reset();
+}
+
+void BundleLoader::UnloadAssetBundle() {
+    engine::Handle<BundleLoader> loader = Loader();
+    if (!loader || !loader->bundle) return;
+    engine::Debug::Log("Unload Bundle!");
+    loader->bundle->Unload(true);
+    loader->bundle.Reset();
+}
+
+void BundleLoader::Update() {
+    // A bundle that an abandoned load still brought in is nobody's: release it.
+    std::erase_if(abandoned_, [](const std::shared_ptr<engine::AssetBundleCreateRequest>& r) {
+        if (!r->isDone()) return false;
+        if (engine::Handle<engine::AssetBundle> b = r->assetBundle()) b->Unload(true);
+        return true;
+    });
+}
+
+engine::Routine BundleLoader::LoadAssetsCoroutine(LoadCallback cb) {
+    AllAssetsLoaded = false;
+    GameSession& session = *GameSession::Instance();
+    const std::string name = session.gameName.value_or("");
+    std::string path;
+    try {
+        path = PathManager::GetAssetBundlePathForGame(name);
+    } catch (const common::ArgumentException& e) {
+        framework::HostLog::Error("LoadAssetsCoroutine(" + name + ") : refused: " + e.what());
+        cb(false, 0.5f, LoadError(e.what()));
+        co_return;
+    }
+    framework::HostLog::Error("LoadAssetsCoroutine(" + name + ") :" + path);
+
+    request_ = engine::AssetBundle::LoadFromFileAsync(
+        path, [path](const std::vector<std::uint8_t>& bytes) { return BundleSignature::Check(path, bytes); });
+    const std::shared_ptr<engine::AssetBundleCreateRequest> request = request_;
+    while (!request->isDone()) {
+        cb(false, 0.5f * request->progress(), nullptr);
+        co_await engine::WaitForEndOfFrame();
+    }
+    bundle = request->assetBundle();
+    request_.reset();
+    if (!bundle) {
+        cb(false, 0.5f, LoadError(path + (request->failed() ? ": " + request->error() : std::string())));
+        co_return;
+    }
+
+    framework::HostLog::Error("LoadAllAssetsAsync start, bundlePath = " + path);
+    const std::shared_ptr<engine::AssetBundleRequest> assets = bundle->LoadAllAssetsAsync();
+    while (!assets->isDone()) {
+        cb(false, 0.5f + 0.5f * assets->progress(), nullptr);
+        co_await engine::WaitForEndOfFrame();
+    }
+    if (assets->failed()) {
+        // Nothing half-loaded stays behind.
+        bundle->Unload(true);
+        bundle.Reset();
+        cb(false, 0.5f, LoadError(path + ": " + assets->error()));
+        co_return;
+    }
+
+    GameSession& current = *GameSession::Instance();
+    current.ClearAssets(false);
+    framework::HostLog::Error("start AddAsset, bundlePath = " + path);
+    for (const engine::Handle<engine::Object>& asset : assets->allAssets()) current.AddAsset(asset);
+    framework::HostLog::Error("Finish AddAsset, bundlePath = " + path);
+
+    AllAssetsLoaded = true;
+    running_ = {};
+    framework::HostLog::Error("AllAssetsLoaded = True");
+    cb(true, 1.0f, nullptr);
+    framework::HostLog::Error("progress cb finish");
+}
+
+void BundleLoader::Reset() {
+    engine::Handle<BundleLoader> loader = Loader();
+    Loader().Reset();
+    if (loader) engine::Object::DestroyImmediate(loader->gameObject());
+}
+
+}  // namespace Kaltrin

@@ -1,0 +1,90 @@
+#include "host/BundleSignature.h"
+
+#include <openssl/evp.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "framework/ProgramSettings.h"
+
+namespace Kaltrin {
+
+namespace {
+
+std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> BundleSignature::FromHex(std::string_view hex) {
+    if (hex.size() % 2 != 0) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    out.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = HexDigit(hex[i]);
+        const int lo = HexDigit(hex[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    }
+    return out;
+}
+
+std::string BundleSignature::ToHex(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (std::uint8_t b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+bool BundleSignature::Verify(const std::vector<std::uint8_t>& publicKey,
+                             const std::vector<std::uint8_t>& message,
+                             const std::vector<std::uint8_t>& signature) {
+    if (publicKey.size() != kKeySize || signature.size() != kSignatureSize) return false;
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size()),
+        &EVP_PKEY_free);
+    if (!key) return false;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
+    return EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(), message.size()) ==
+           1;
+}
+
+std::optional<std::string> BundleSignature::Check(const std::string& bundlePath,
+                                                  const std::vector<std::uint8_t>& bytes) {
+    const std::optional<std::string> keyText = framework::ProgramSettings::Get(kPublicKeySetting);
+    if (!keyText || keyText->empty()) {
+        if (framework::ProgramSettings::GetOr(kAllowUnsignedSetting, "") == "true") return std::nullopt;
+        return "no bundle public key is configured (setting \"" + std::string(kPublicKeySetting) +
+               "\"); unsigned bundles are refused";
+    }
+    const auto key = FromHex(*keyText);
+    if (!key || key->size() != kKeySize) {
+        return "the bundle public key (setting \"" + std::string(kPublicKeySetting) +
+               "\") is not 64 hexadecimal digits";
+    }
+    const std::string sigPath = bundlePath + std::string(kSignatureSuffix);
+    const auto signature = ReadFile(sigPath);
+    if (!signature) return "the bundle's signature file " + sigPath + " is missing";
+    if (!Verify(*key, bytes, *signature)) return "the bundle's signature does not match (" + sigPath + ")";
+    return std::nullopt;
+}
+
+}  // namespace Kaltrin
