@@ -153,6 +153,22 @@ Ref Table::RawGet(const std::string& key) const {
     return r;
 }
 
+Ref Table::Index(const std::string& key) const {
+    lua_State* L = Enter();
+    Core::Scope scope(Core::Of(L));
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, [](lua_State* S) {
+        lua_gettable(S, 1);
+        return 1;
+    });
+    Push(L);
+    lua_pushlstring(L, key.data(), key.size());
+    scope.PCall(L, 2, 1);
+    Ref r = Ref::FromStack(L, -1);
+    lua_settop(L, top);
+    return r;
+}
+
 Function::Function(Ref r) : Ref(std::move(r)) {
     if (!IsNil() && !IsFunction()) throw common::InvalidCastException();
 }

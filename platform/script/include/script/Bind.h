@@ -420,6 +420,11 @@ class ClassBinder {
     lua_CFunction constructor_ = nullptr;
 };
 
+// The surface of a class that states no Describe of its own (a class of the engine that cannot
+// carry one); specialise with a static Describe(D&).
+template <class T>
+struct Surface;
+
 // The registration callback of a described class.
 template <class T>
 void Register(lua_State* L) {
@@ -428,7 +433,11 @@ void Register(lua_State* L) {
     info->name = T::kScriptName;
     detail::ClassTables t = detail::OpenClass(L, info);
     ClassBinder<T> binder(L, t);
-    T::Describe(binder);
+    if constexpr (requires { T::Describe(binder); }) {
+        T::Describe(binder);
+    } else {
+        Surface<T>::Describe(binder);
+    }
     detail::CompleteClass(L, t, info, binder.baseClass(), binder.toBase(), binder.constructorThunk());
     if constexpr (std::is_polymorphic_v<T>) RecordDynamicClass(typeid(T), info);
 }

@@ -110,12 +110,13 @@ template <class T>
 struct Convert<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
     static T Get(lua_State* L, int idx) {
-        lua_Number n = luaL_checknumber(L, idx);
-        n = std::trunc(n);
-        // The upper bound is exclusive: max()+1 is exactly representable, max() may not be.
+        const lua_Number n = luaL_checknumber(L, idx);
+        // Bounds on the untruncated number: the cast truncates toward zero. The upper bound is
+        // exclusive, max()+1 being exactly representable where max() may not be.
         constexpr lua_Number lo = static_cast<lua_Number>(std::numeric_limits<T>::min());
         constexpr lua_Number hi = 2 * static_cast<lua_Number>(std::numeric_limits<T>::max() / 2 + 1);
-        if (!(n >= lo && n < hi)) throw common::OverflowException();
+        constexpr bool wide = sizeof(T) >= sizeof(std::int64_t);
+        if (!((wide ? n >= lo : n > lo - 1) && n < hi)) throw common::OverflowException();
         return static_cast<T>(n);
     }
     static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
@@ -339,6 +340,7 @@ void PushResult(lua_State* L, R&& r) {
 // Pushes each value in turn.
 template <class... A>
 void PushAll(lua_State* L, A&&... values) {
+    (void)L;
     (PushResult<A>(L, std::forward<A>(values)), ...);
 }
 

@@ -6,6 +6,8 @@
 #include <type_traits>
 
 #include "engine/Object.h"
+#include "engine/Routine.h"
+#include "script/Bind.h"
 #include "script/Convert.h"
 
 namespace script {
@@ -37,6 +39,22 @@ struct Convert<engine::Handle<T>> {
     }
     static bool Is(lua_State* L, int idx) {
         return lua_isnil(L, idx) || IsObjectOf(L, idx, &ClassOf<T>::info);
+    }
+};
+
+// Wait instructions for RunCoroutine: Engine.WaitInstruction.Seconds(0.5), .NextFrame(),
+// .EndOfFrame().
+template <>
+struct Surface<engine::WaitInstruction> {
+    static engine::WaitInstruction Seconds(double s) { return engine::WaitForSeconds(s); }
+    static engine::WaitInstruction NextFrame() { return engine::NextFrame(); }
+    static engine::WaitInstruction EndOfFrame() { return engine::WaitForEndOfFrame(); }
+    template <class D>
+    static void Describe(D& d) {
+        d.staticMethod("Seconds", &Seconds);
+        d.staticMethod("NextFrame", &NextFrame);
+        d.staticMethod("EndOfFrame", &EndOfFrame);
+        d.field("seconds", &engine::WaitInstruction::seconds);
     }
 };
 

@@ -114,6 +114,8 @@ class Table : public Ref {
 
     // t[key] without metamethods.
     Ref RawGet(const std::string& key) const;
+    // t[key] as scripts read it (through __index), under a protected call.
+    Ref Index(const std::string& key) const;
     template <class V>
     void Set(const std::string& key, V&& value) const;
     template <class T>

@@ -1,0 +1,143 @@
+#include "host/Lua.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/Errors.h"
+#include "framework/HostLog.h"
+
+namespace Kaltrin {
+
+namespace {
+
+std::unique_ptr<Lua>& Owner() {
+    static std::unique_ptr<Lua> owner;
+    return owner;
+}
+
+// Owners destroyed from inside one of their own script calls wait here until that call has
+// returned: the call's native frames still use them.
+std::vector<std::unique_ptr<Lua>>& Retired() {
+    static std::vector<std::unique_ptr<Lua>> retired;
+    return retired;
+}
+
+script::Loader& CurrentLoader() {
+    static script::Loader loader;
+    return loader;
+}
+
+void FreeRetired() {
+    auto& retired = Retired();
+    std::erase_if(retired, [](const std::unique_ptr<Lua>& l) { return l->state().core()->Closed(); });
+}
+
+}  // namespace
+
+Lua::Lua() : state_(std::make_unique<script::State>()) {
+    luaState = state_->Raw();
+    state_->Initialize([this] {
+        isReady = true;
+        luaState = state_->Raw();
+    });
+    state_->SetLoader([](const std::string& name) -> std::optional<script::Chunk> {
+        const script::Loader& loader = CurrentLoader();
+        return loader ? loader(name) : std::nullopt;
+    });
+}
+
+Lua::~Lua() = default;
+
+Lua* Lua::Inst() {
+    auto& owner = Owner();
+    if (!owner) {
+        FreeRetired();
+        owner.reset(new Lua());
+    }
+    return owner.get();
+}
+
+Lua* Lua::Current() {
+    return Owner().get();
+}
+
+void Lua::DestoryInstance() {
+    auto& owner = Owner();
+    if (!owner) return;
+    framework::HostLog::Info("LuaDestoryInstance ----001");
+    owner->loadedPackage.clear();
+    framework::HostLog::Info("LuaDestoryInstance ----002");
+    owner->Dispose();
+    framework::HostLog::Info("LuaDestoryInstance ----003");
+    if (owner->state_->core()->Closed()) {
+        owner.reset();
+    } else {
+        Retired().push_back(std::move(owner));
+    }
+}
+
+script::Ref Lua::Require(const std::string& fn) {
+    Lua* lua = Inst();
+    if (auto it = lua->loadedPackage.find(fn); it != lua->loadedPackage.end()) return it->second;
+    script::Ref result = lua->DoFile(fn);
+    // The script may have destroyed the owner it ran in.
+    if (!result.IsNil() && Current() == lua) lua->loadedPackage[fn] = result;
+    return result;
+}
+
+void Lua::SetScriptLoader(script::Loader loader) {
+    CurrentLoader() = std::move(loader);
+}
+
+script::Loader Lua::AssetScriptLoader(
+    std::function<std::optional<std::string>(const std::string&)> textAsset) {
+    return [textAsset = std::move(textAsset)](const std::string& name) -> std::optional<script::Chunk> {
+        const std::size_t slash = name.rfind('/');
+        std::string asset = slash == std::string::npos ? name : name.substr(slash + 1);
+        std::optional<std::string> code = textAsset(asset);
+        if (!code) return std::nullopt;
+        return script::Chunk{std::move(*code), std::move(asset)};
+    };
+}
+
+script::Loader Lua::FolderScriptLoader(std::vector<std::string> searchPaths) {
+    return [paths = std::move(searchPaths)](const std::string& name) -> std::optional<script::Chunk> {
+        const std::filesystem::path rel(name);
+        bool leaves = name.empty() || rel.is_absolute() || rel.has_root_path() ||
+                      name.find('\\') != std::string::npos || name.find('\0') != std::string::npos;
+        for (const auto& part : rel) leaves = leaves || part == "..";
+        if (leaves) throw common::ArgumentException("script name leaves the search paths: " + name);
+        for (const std::string& dir : paths) {
+            const std::string file = dir + name + ".txt";
+            std::ifstream in(file, std::ios::binary);
+            if (!in) continue;
+            std::ostringstream code;
+            code << in.rdbuf();
+            return script::Chunk{code.str(), file};
+        }
+        return std::nullopt;
+    };
+}
+
+script::Ref Lua::DoFile(const std::string& fn) {
+    return state_->DoFile(fn);
+}
+
+script::Ref Lua::getItem(const std::string& path) {
+    return state_->GetItem(path);
+}
+
+void Lua::setItem(const std::string& path, const common::Value& value) {
+    state_->SetItem(path, value);
+}
+
+script::Function Lua::GetFunction(const std::string& fn) {
+    return state_->GetFunction(fn);
+}
+
+void Lua::Dispose() {
+    state_->Dispose();
+}
+
+}  // namespace Kaltrin

@@ -1,0 +1,174 @@
+#include "host/LuaBehaviour.h"
+
+#include <algorithm>
+
+#include "common/Format.h"
+#include "engine/Debug.h"
+#include "engine/GameObject.h"
+#include "engine/Transform.h"
+#include "script/Error.h"
+#include "script/Value.h"
+
+namespace Kaltrin {
+
+namespace {
+
+std::string Formatted(const std::string& message, const std::string& source) {
+    const std::string at = source.size() >= 2 ? source.substr(0, source.size() - 2) : "<no source>";
+    return common::Format("{0}\nLua (at {1})", message, at);
+}
+
+}  // namespace
+
+std::string LuaBehaviour::FormatException(const std::exception& e) {
+    const auto* se = dynamic_cast<const script::ScriptError*>(&e);
+    return Formatted(e.what(), se ? se->Source() : std::string());
+}
+
+std::string LuaBehaviour::FormatExceptionText(const std::string& message) {
+    return Formatted(message, script::SourceOf(message));
+}
+
+script::Table LuaBehaviour::LiveTable() const {
+    if (table.IsNil()) return {};
+    const auto core = table.core();
+    return core && !core->Closed() ? table : script::Table();
+}
+
+void LuaBehaviour::Bind(script::Table myTable, const std::optional<common::Value>& info) {
+    table = std::move(myTable);
+    if (table.IsNil()) return;
+    table.Set("this", static_cast<LuaBehaviour*>(this));
+    table.Set("transform", transform());
+    table.Set("gameObject", gameObject());
+    if (info)
+        CallMethod("Start", Args(std::vector<common::Value>{*info}));
+    else
+        CallMethod("Start");
+}
+
+void LuaBehaviour::setBehaviour(script::Table myTable) {
+    Bind(std::move(myTable), std::nullopt);
+}
+
+void LuaBehaviour::SetBehaviourWithParam(script::Table myTable, const common::Value& info) {
+    Bind(std::move(myTable), info);
+}
+
+script::Ref LuaBehaviour::CallMethod(const std::string& function) {
+    return CallMethod(function, std::nullopt);
+}
+
+script::Ref LuaBehaviour::CallMethod(const std::string& function, const Args& args) {
+    try {
+        script::Table t = LiveTable();
+        if (t.IsNil()) return {};
+        script::Ref f = t.Index(function);
+        if (!f.IsFunction()) return {};
+        script::Function fn(std::move(f));
+        if (!args) {
+            fn.Call();
+            return {};
+        }
+        return fn.CallWith(*args);
+    } catch (const std::exception& e) {
+        engine::Debug::LogWarning(FormatException(e), gameObject().Get());
+        return {};
+    }
+}
+
+engine::Routine LuaBehaviour::RunEntry(std::string fn, std::function<void()> complete,
+                                       std::optional<common::Value> info) {
+    co_await engine::WaitForEndOfFrame();
+    try {
+        Lua* lua = Lua::Inst();
+        while (!lua->isReady) {
+            co_await engine::WaitForEndOfFrame();
+            lua = Lua::Inst();
+        }
+        script::Ref result = lua->DoFile(fn);
+        if (result.IsTable()) Bind(script::Table(std::move(result)), info);
+    } catch (const std::exception& e) {
+        engine::Debug::LogError(FormatException(e), gameObject().Get());
+    }
+    if (complete) complete();
+}
+
+void LuaBehaviour::DoFile(const std::string& fn, std::function<void()> complete) {
+    StartRoutine(RunEntry(fn, std::move(complete), std::nullopt));
+}
+
+void LuaBehaviour::DoFileWithParam(const std::string& fn, const common::Value& info,
+                                   std::function<void()> complete) {
+    StartRoutine(RunEntry(fn, std::move(complete), info));
+}
+
+void LuaBehaviour::SetEnv(const std::string& key, const common::Value& val, bool isGlobal) {
+    if (isGlobal) {
+        Lua::Inst()->setItem(key, val);
+        return;
+    }
+    script::Table t = LiveTable();
+    if (!t.IsNil()) t.Set(key, val);
+}
+
+engine::Routine LuaBehaviour::CallAfter(engine::WaitInstruction ins, script::Function func, Args args,
+                                        std::uint64_t token) {
+    struct Forget {
+        std::weak_ptr<std::vector<Wait>> waits;
+        std::uint64_t token;
+        ~Forget() {
+            if (auto w = waits.lock(); w && token != 0)
+                std::erase_if(*w, [this](const Wait& x) { return x.token == token; });
+        }
+    } forget{waits_, token};
+    co_await ins;
+    if (args)
+        func.CallWith(*args);
+    else
+        func.Call();
+}
+
+void LuaBehaviour::LuaInvoke(float delaytime, script::Function func, const Args& args) {
+    StartRoutine(CallAfter(engine::WaitForSeconds(delaytime), std::move(func), args, 0));
+}
+
+void LuaBehaviour::RunCoroutine(engine::WaitInstruction ins, script::Function func, const Args& args) {
+    const std::uint64_t token = ++nextToken_;
+    waits_->push_back(Wait{token, {}, ins, func});
+    engine::RoutineRef ref = StartRoutine(CallAfter(ins, std::move(func), args, token));
+    for (Wait& w : *waits_)
+        if (w.token == token) w.routine = ref;
+}
+
+void LuaBehaviour::CancelCoroutine(engine::WaitInstruction ins, script::Function func, const Args&) {
+    std::vector<engine::RoutineRef> stop;
+    for (const Wait& w : *waits_) {
+        if (w.ins.kind == ins.kind && w.ins.seconds == ins.seconds && w.func == func)
+            stop.push_back(w.routine);
+    }
+    for (engine::RoutineRef r : stop) StopRoutine(r);
+}
+
+void LuaBehaviour::Update() {
+    if (usingUpdate) CallMethod("Update");
+}
+
+void LuaBehaviour::FixedUpdate() {
+    if (usingFixedUpdate) CallMethod("FixedUpdate");
+}
+
+void LuaBehaviour::OnApplicationFocus(bool) {
+    CallMethod("OnApplicationFocus");
+}
+
+void LuaBehaviour::OnApplicationPause(bool paused) {
+    CallMethod("OnApplicationPause", Args(std::vector<common::Value>{common::Value(paused)}));
+}
+
+void LuaBehaviour::OnDestroy() {
+    CallMethod("OnDestroy");
+    table = script::Table();
+}
+
+}  // namespace Kaltrin
