@@ -1,0 +1,74 @@
+#include "EngineFixture.h"
+
+using namespace engine;
+using enginetest::EngineTest;
+
+namespace {
+
+struct Probe : Behaviour {
+    int value = 7;
+};
+
+using Handles = EngineTest;
+
+TEST_F(Handles, TestNullOnceTheTargetDiesAndThrowOnUse) {
+    auto go = GameObject::Create("x");
+    Handle<Probe> probe = go->AddComponent<Probe>();
+    Handle<Component> asComponent = probe;
+    Handle<Transform> t = go->transform();
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->value, 7);
+    Object::DestroyImmediate(go);
+    for (bool alive : {static_cast<bool>(go), static_cast<bool>(probe), static_cast<bool>(asComponent),
+                       static_cast<bool>(t)})
+        EXPECT_FALSE(alive);
+    EXPECT_EQ(probe.Get(), nullptr);
+    EXPECT_TRUE(probe == nullptr);
+    EXPECT_THROW((void)probe->value, common::NullReferenceException);
+    EXPECT_THROW(go->SetActive(true), common::NullReferenceException);
+    EXPECT_THROW((void)*t, common::NullReferenceException);
+    Handle<GameObject> empty;
+    EXPECT_THROW(empty->transform(), common::NullReferenceException);
+    // Destroying what is gone, or nothing, does nothing.
+    Object::Destroy(go);
+    Object::DestroyImmediate(empty);
+}
+
+TEST_F(Handles, CastByDynamicTypeAndCompareByTarget) {
+    auto go = GameObject::Create("x");
+    Handle<Component> c = go->AddComponent<Probe>();
+    EXPECT_TRUE(HandleCast<Probe>(c));
+    EXPECT_TRUE(HandleCast<Behaviour>(c));
+    EXPECT_FALSE(HandleCast<Transform>(c));
+    EXPECT_EQ(HandleCast<Probe>(c), go->GetComponent<Probe>());
+    EXPECT_FALSE(go->GetComponent<Probe>() == go->transform());
+    auto other = GameObject::Create("x");
+    EXPECT_FALSE(go == other);
+    // A destroyed target compares equal to null, like every empty handle.
+    Object::DestroyImmediate(other);
+    EXPECT_TRUE(other == Handle<GameObject>());
+    EXPECT_FALSE(HandleCast<Probe>(Handle<Component>()));
+}
+
+TEST_F(Handles, LooseAssetsDieWhenDestroyed) {
+    auto sprite = Sprite::Create("s", 4, 2);
+    auto text = TextAsset::Create("t", {'h', 'i'});
+    EXPECT_EQ(text->text(), "hi");
+    EXPECT_EQ(sprite->rect(), Rect(0, 0, 4, 2));
+    Object::Destroy(sprite);
+    Frame();
+    EXPECT_FALSE(sprite);
+    Object::DestroyImmediate(text);
+    EXPECT_FALSE(text);
+}
+
+TEST_F(Handles, ResetKillsEverything) {
+    auto go = GameObject::Create("x");
+    auto sprite = Sprite::Create("s", 1, 1);
+    engine::ResetForTests();
+    EXPECT_FALSE(go);
+    EXPECT_FALSE(sprite);
+    EXPECT_EQ(SceneManager::GetActiveScene().rootCount(), 0);
+}
+
+}  // namespace

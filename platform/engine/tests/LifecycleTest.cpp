@@ -1,0 +1,243 @@
+// Hooks, the frame's step order, destruction and the application events.
+#include "EngineFixture.h"
+
+using namespace engine;
+using enginetest::EngineTest;
+using enginetest::Recorder;
+
+namespace {
+
+class Lifecycle : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Recorder::Journal().clear();
+    }
+    std::vector<std::string>& journal() { return Recorder::Journal(); }
+    Handle<Recorder> Make(const std::string& name, const std::string& tag) {
+        auto go = GameObject::Create(name);
+        auto r = go->AddComponent<Recorder>();
+        r->tag = tag;
+        journal().clear();
+        return r;
+    }
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(Lifecycle, AddComponentWakesAtOnceAndStartsBeforeTheFirstFrameHook) {
+    auto go = GameObject::Create("a");
+    go->AddComponent<Recorder>();
+    EXPECT_EQ(journal(), (Strings{"r:Awake", "r:OnEnable"}));
+    journal().clear();
+    Frame(0.02);
+    EXPECT_EQ(journal(), (Strings{"r:Start", "r:FixedUpdate", "r:Update", "r:LateUpdate"}));
+    journal().clear();
+    Frame(0.02);
+    EXPECT_EQ(journal(), (Strings{"r:FixedUpdate", "r:Update", "r:LateUpdate"}));
+}
+
+TEST_F(Lifecycle, FrameRunsPhasesInOrderAcrossComponents) {
+    Make("a", "a");
+    auto b = Make("b", "b");
+    int late = FrameLoop::AddLateFrameCallback([&] { journal().push_back("late-frame"); });
+    struct Ticker : Behaviour {
+        static Routine Loop(std::vector<std::string>* j) {
+            for (;;) {
+                co_await NextFrame();
+                j->push_back("routine:next");
+                co_await WaitForEndOfFrame();
+                j->push_back("routine:end");
+            }
+        }
+    };
+    b->StartRoutine(Ticker::Loop(&journal()));
+    Frame(0.02);  // exactly one fixed step
+    EXPECT_EQ(journal(),
+              (Strings{"a:Start", "b:Start", "a:FixedUpdate", "b:FixedUpdate", "a:Update", "b:Update",
+                       "a:LateUpdate", "b:LateUpdate", "routine:next", "late-frame", "routine:end"}));
+    FrameLoop::RemoveLateFrameCallback(late);
+}
+
+TEST_F(Lifecycle, FixedStepsFollowScaledElapsedTime) {
+    auto r = Make("a", "a");
+    auto count = [&] { return std::count(journal().begin(), journal().end(), "a:FixedUpdate"); };
+    Frame(0.1);  // five fixed steps of 0.02
+    EXPECT_EQ(count(), 5);
+    journal().clear();
+    Frame(0.01);
+    EXPECT_EQ(count(), 0);
+    Frame(0.01);  // the two halves add up to one step
+    EXPECT_EQ(count(), 1);
+    journal().clear();
+    Time::SetTimeScale(0);
+    Frame(1.0);
+    EXPECT_EQ(count(), 0);
+    EXPECT_FLOAT_EQ(Time::deltaTime(), 0);
+    EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 1.0f);
+}
+
+TEST_F(Lifecycle, TimeAdvancesWithTheInjectedClock) {
+    Frame(0.25);
+    Frame(0.5);
+    EXPECT_FLOAT_EQ(Time::time(), 0.75f);
+    EXPECT_FLOAT_EQ(Time::deltaTime(), 0.5f);
+    EXPECT_EQ(Time::frameCount(), 2);
+    Time::SetTimeScale(2);
+    Frame(0.5);
+    EXPECT_FLOAT_EQ(Time::time(), 1.75f);
+    EXPECT_FLOAT_EQ(Time::unscaledTime(), 1.25f);
+    // The wall clock moves with virtual time, in 100-ns ticks.
+    auto before = Clock::NowTicks();
+    clock->Advance(1.5);
+    EXPECT_EQ(Clock::NowTicks() - before, 15'000'000);
+    EXPECT_THROW(Time::SetTimeScale(-1), common::ArgumentOutOfRangeException);
+}
+
+TEST_F(Lifecycle, DisabledBehaviourGetsNoFrameHooksAndStartsWhenEnabled) {
+    auto r = Make("a", "a");
+    r->SetEnabled(false);
+    EXPECT_EQ(journal(), (Strings{"a:OnDisable"}));
+    journal().clear();
+    Frame();
+    EXPECT_TRUE(journal().empty());
+    r->SetEnabled(true);
+    Frame(0.02);
+    EXPECT_EQ(journal(), (Strings{"a:OnEnable", "a:Start", "a:FixedUpdate", "a:Update", "a:LateUpdate"}));
+}
+
+TEST_F(Lifecycle, ComponentOnInactiveObjectWakesOnActivation) {
+    auto go = GameObject::Create("a");
+    go->SetActive(false);
+    auto r = go->AddComponent<Recorder>();
+    Frame();
+    EXPECT_TRUE(journal().empty());
+    go->SetActive(true);
+    EXPECT_EQ(journal(), (Strings{"r:Awake", "r:OnEnable"}));
+}
+
+TEST_F(Lifecycle, DeactivatingAParentDisablesTheWholeSubtree) {
+    auto parent = Make("p", "p");
+    auto child = Make("c", "c");
+    child->transform()->SetParent(parent->transform());
+    parent->gameObject()->SetActive(false);
+    EXPECT_EQ(journal(), (Strings{"p:OnDisable", "c:OnDisable"}));
+    EXPECT_TRUE(child->gameObject()->activeSelf());
+    EXPECT_FALSE(child->gameObject()->activeInHierarchy());
+    EXPECT_FALSE(GameObject::Find("c"));
+    journal().clear();
+    parent->gameObject()->SetActive(true);
+    EXPECT_EQ(journal(), (Strings{"p:OnEnable", "c:OnEnable"}));
+}
+
+TEST_F(Lifecycle, DestroyTakesEffectAtTheEndOfTheFrame) {
+    auto r = Make("a", "a");
+    auto go = r->gameObject();
+    struct Killer : Behaviour {
+        Handle<GameObject> target;
+        bool aliveAfter = false;
+        void Update() override {
+            Object::Destroy(target);
+            aliveAfter = static_cast<bool>(target);
+        }
+    };
+    auto killer = GameObject::Create("k")->AddComponent<Killer>();
+    killer->target = go;
+    Frame(0.02);
+    EXPECT_TRUE(killer->aliveAfter);  // still there for the rest of the frame
+    EXPECT_FALSE(go);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(journal(), (Strings{"a:Start", "a:FixedUpdate", "a:Update", "a:LateUpdate", "a:OnDisable",
+                                  "a:OnDestroy"}));
+}
+
+TEST_F(Lifecycle, DestroyOfAParentTakesItsChildren) {
+    auto parent = GameObject::Create("p");
+    auto child = GameObject::Create("c");
+    child->transform()->SetParent(parent->transform());
+    auto childRecorder = child->AddComponent<Recorder>();
+    Object::Destroy(parent);
+    EXPECT_TRUE(child);
+    Frame();
+    EXPECT_FALSE(parent);
+    EXPECT_FALSE(child);
+    EXPECT_FALSE(childRecorder);
+    EXPECT_EQ(SceneManager::GetActiveScene().rootCount(), 0);
+}
+
+TEST_F(Lifecycle, DestroyImmediateInsideAnotherComponentsHookIsSafe) {
+    auto victim = Make("v", "v");
+    struct Killer : Behaviour {
+        Handle<GameObject> target;
+        void Update() override { Object::DestroyImmediate(target); }
+    };
+    // The killer updates first, the victim after it in the same pass.
+    auto go = GameObject::Create("k");
+    auto killer = go->AddComponent<Killer>();
+    auto victimGo = victim->gameObject();
+    Object::DestroyImmediate(victimGo);
+    auto v2 = Make("v2", "v2");
+    killer->target = v2->gameObject();
+    Frame(0.02);
+    EXPECT_FALSE(v2);
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "v2:Update"), 0);
+}
+
+TEST_F(Lifecycle, DestroyingAComponentLeavesItsObject) {
+    auto r = Make("a", "a");
+    auto go = r->gameObject();
+    Object::Destroy(r);
+    Frame(0.0);
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(go);
+    EXPECT_FALSE(go->GetComponent<Recorder>());
+    LogCapture log;
+    Object::DestroyImmediate(go->transform());  // not allowed: reported, nothing happens
+    EXPECT_TRUE(go->transform());
+    EXPECT_TRUE(log.Contains(LogType::Error, "transform"));
+}
+
+TEST_F(Lifecycle, ThrowingHookIsLoggedAgainstItsObjectAndTheFrameGoesOn) {
+    auto a = Make("alpha", "a");
+    auto b = Make("beta", "b");
+    a->throwIn = "Update";
+    LogCapture log;
+    Frame(0.02);
+    auto errors = log.OfType(LogType::Exception);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].contextName, "alpha");
+    EXPECT_EQ(errors[0].text, "InvalidOperationException: boom in Update");
+    EXPECT_NE(std::find(journal().begin(), journal().end(), "b:Update"), journal().end());
+    EXPECT_NE(std::find(journal().begin(), journal().end(), "a:LateUpdate"), journal().end());
+}
+
+TEST_F(Lifecycle, ApplicationEventsReachActiveEnabledBehaviours) {
+    auto a = Make("a", "a");
+    auto b = Make("b", "b");
+    b->SetEnabled(false);
+    journal().clear();
+    FrameLoop::Pause(true);
+    FrameLoop::Pause(false);
+    FrameLoop::Focus(false);
+    FrameLoop::Quit();
+    EXPECT_EQ(journal(), (Strings{"a:Pause(true)", "a:Pause(false)", "a:Focus(false)", "a:Quit"}));
+    EXPECT_TRUE(FrameLoop::isQuitting());
+}
+
+TEST_F(Lifecycle, FindAndGetComponentInChildren) {
+    auto root = GameObject::Create("root");
+    auto mid = GameObject::Create("mid");
+    auto leaf = GameObject::Create("leaf");
+    mid->transform()->SetParent(root->transform());
+    leaf->transform()->SetParent(mid->transform());
+    auto r = leaf->AddComponent<Recorder>();
+    EXPECT_EQ(GameObject::Find("leaf"), leaf);
+    EXPECT_FALSE(GameObject::Find("nobody"));
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>(), r);
+    mid->SetActive(false);
+    EXPECT_FALSE(root->GetComponentInChildren<Recorder>());
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>(true), r);
+    EXPECT_EQ(root->GetComponentsInChildren<Transform>(true).size(), 3u);
+}
+
+}  // namespace
