@@ -1,0 +1,29 @@
+#pragma once
+// A UI image: draws its sprite over its rectangle.
+#include <engine/Assets.h>
+#include <engine/ui/Graphic.h>
+
+namespace engine {
+
+class Image : public Graphic {
+  public:
+    static constexpr const char* kScriptName = "Engine.Image";
+
+    Handle<Sprite> sprite() const { return m_Sprite; }
+    void SetSprite(const Handle<Sprite>& sprite);
+    // Sizes the rectangle to the sprite's pixel size; nothing without a sprite.
+    void SetNativeSize();
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template base<Graphic>();
+        d.field("m_Sprite", &Image::m_Sprite);
+        d.property("sprite", &Image::sprite, &Image::SetSprite);
+        d.method("SetNativeSize", &Image::SetNativeSize);
+    }
+
+  private:
+    Handle<Sprite> m_Sprite;
+};
+
+}  // namespace engine

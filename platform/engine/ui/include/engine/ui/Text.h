@@ -1,0 +1,38 @@
+#pragma once
+// A UI text. Its mesh is one quad (two triangles) per visible character, laid out left to right
+// from the rectangle's top left corner, a new line at each '\n'. Half-width characters advance
+// by half the font size, wide ones (CJK, fullwidth) by the whole. Each glyph's texture
+// coordinates are its cell in a 64 x 64 glyph atlas indexed by code point.
+#include <engine/ui/Graphic.h>
+
+#include <string>
+
+namespace engine {
+
+class Text : public Graphic {
+  public:
+    static constexpr const char* kScriptName = "Engine.Text";
+
+    const std::string& text() const { return m_Text; }
+    void SetText(std::string value);
+    int fontSize() const { return m_FontSize; }
+    void SetFontSize(int value);
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template base<Graphic>();
+        d.field("m_Text", &Text::m_Text);
+        d.field("m_FontSize", &Text::m_FontSize);
+        d.property("text", &Text::text, &Text::SetText);
+        d.property("fontSize", &Text::fontSize, &Text::SetFontSize);
+    }
+
+  protected:
+    void OnPopulateMesh(VertexStream& stream) override;
+
+  private:
+    std::string m_Text;
+    int m_FontSize = 14;
+};
+
+}  // namespace engine

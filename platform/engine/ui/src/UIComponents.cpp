@@ -1,0 +1,27 @@
+#include "engine/ui/UIComponents.h"
+
+#include <engine/ComponentRegistry.h>
+
+#include "engine/ui/Button.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Renderer.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+
+namespace engine {
+
+void RegisterUIComponents() {
+    ComponentRegistry::Register<Renderer>();
+    ComponentRegistry::Register<Camera>();
+    ComponentRegistry::Register<Canvas>();
+    ComponentRegistry::Register<CanvasScaler>();
+    ComponentRegistry::Register<Image>();
+    ComponentRegistry::Register<Text>();
+    ComponentRegistry::Register<Slider>();
+    ComponentRegistry::Register<Button>();
+}
+
+}  // namespace engine

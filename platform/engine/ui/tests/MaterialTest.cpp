@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <engine/ComponentRegistry.h>
+
+#include "UITest.h"
+
+#include "engine/ui/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Renderer.h"
+#include "engine/ui/UIComponents.h"
+
+using engine::Handle;
+using engine::Material;
+using engine::Renderer;
+
+namespace {
+
+class RenderTest : public UITest {
+  protected:
+    void SetUp() override {
+        UITest::SetUp();
+        shared = Material::Create("Water");
+        shared->mainTextureScale = {2, 2};
+        shared->SetColor("_TintColor", engine::Color(0.5f, 0.5f, 0.5f, 1));
+    }
+
+    Handle<Renderer> RendererWith(std::vector<Handle<Material>> slots) {
+        auto renderer = engine::GameObject::Create("Quad")->AddComponent<Renderer>();
+        renderer->sharedMaterials = std::move(slots);
+        return renderer;
+    }
+
+    Handle<Material> shared;
+};
+
+}  // namespace
+
+TEST_F(RenderTest, EachRendererGetsItsOwnInstanceOfTheSharedMaterial) {
+    auto a = RendererWith({shared});
+    auto b = RendererWith({shared});
+
+    Handle<Material> mine = a->material();
+    ASSERT_TRUE(mine);
+    EXPECT_NE(mine, shared);
+    EXPECT_EQ(mine->GetName(), "Water (Instance)");
+    EXPECT_EQ(mine->mainTextureScale, (engine::Vector2{2, 2}));
+    EXPECT_EQ(mine->GetColor("_TintColor"), engine::Color(0.5f, 0.5f, 0.5f, 1));
+    EXPECT_EQ(a->material(), mine);  // made once, then kept
+    EXPECT_EQ(a->sharedMaterial(), mine);
+
+    mine->mainTextureOffset = {0.25f, 0};
+    mine->renderQueue = 3100;
+    EXPECT_EQ(shared->mainTextureOffset, (engine::Vector2{0, 0}));
+    EXPECT_EQ(shared->renderQueue, Material::kDefaultRenderQueue);
+    EXPECT_NE(b->material(), mine);
+    EXPECT_EQ(b->material()->mainTextureOffset, (engine::Vector2{0, 0}));
+}
+
+TEST_F(RenderTest, MaterialsGivesInstancesInSlotOrderAndKeepsEmptySlotsEmpty) {
+    auto other = Material::Create("Glow");
+    auto renderer = RendererWith({shared, nullptr, other});
+    const auto slots = renderer->materials();
+    ASSERT_EQ(slots.size(), 3u);
+    EXPECT_EQ(slots[0]->GetName(), "Water (Instance)");
+    EXPECT_FALSE(slots[1]);
+    EXPECT_EQ(slots[2]->GetName(), "Glow (Instance)");
+    EXPECT_EQ(renderer->materials(), slots);
+    EXPECT_EQ(renderer->material(), slots[0]);
+
+    EXPECT_FALSE(RendererWith({})->material());
+    EXPECT_FALSE(RendererWith({nullptr})->material());
+}
+
+TEST_F(RenderTest, MaterialsDieAtOnceAndInstancesDieWithTheirRenderer) {
+    auto renderer = RendererWith({shared});
+    Handle<Material> instance = renderer->material();
+    engine::Object::DestroyImmediate(renderer->gameObject());
+    EXPECT_FALSE(instance);
+    EXPECT_TRUE(shared);
+
+    engine::Object::DestroyImmediate(shared);
+    EXPECT_FALSE(shared);
+    EXPECT_THROW(shared->renderQueue = 1, common::NullReferenceException);
+}
+
+TEST_F(RenderTest, CameraViewportAndMainCamera) {
+    EXPECT_FALSE(engine::Camera::main());
+    auto first = engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
+    auto second = engine::GameObject::Create("UI Camera")->AddComponent<engine::Camera>();
+    EXPECT_EQ(first->rect, (engine::Rect{0, 0, 1, 1}));
+    EXPECT_EQ(engine::Camera::main(), first);
+    first->SetEnabled(false);
+    EXPECT_EQ(engine::Camera::main(), second);
+    first->SetEnabled(true);
+    EXPECT_EQ(engine::Camera::main(), second);
+    engine::Object::DestroyImmediate(second->gameObject());
+    EXPECT_EQ(engine::Camera::main(), first);
+}
+
+TEST_F(RenderTest, RootCanvasIsTheOutermostCanvasUpTheParents) {
+    auto root = engine::GameObject::Create("Canvas");
+    auto rootCanvas = root->AddComponent<engine::Canvas>();
+    auto panel = engine::GameObject::Create("Panel");
+    panel->transform()->SetParent(root->transform());
+    auto nested = engine::GameObject::Create("Nested");
+    nested->transform()->SetParent(panel->transform());
+    auto nestedCanvas = nested->AddComponent<engine::Canvas>();
+    EXPECT_EQ(nestedCanvas->rootCanvas(), rootCanvas);
+    EXPECT_EQ(rootCanvas->rootCanvas(), rootCanvas);
+    EXPECT_TRUE(rootCanvas->isRootCanvas());
+    EXPECT_FALSE(nestedCanvas->isRootCanvas());
+}
+
+TEST_F(RenderTest, UIComponentsAreCreatableByScriptNameWithSceneFields) {
+    engine::RegisterUIComponents();
+    struct NoAssets : engine::FieldContext {
+        engine::GameObject& ObjectById(const std::string&) override { throw common::FormatException("none"); }
+        Handle<engine::Object> FindAsset(const std::string&,
+                                         const std::function<bool(engine::Object&)>&) override {
+            return {};
+        }
+    } context;
+    const auto* entry = engine::ComponentRegistry::Find("Engine.CanvasScaler");
+    ASSERT_NE(entry, nullptr);
+    auto scaler = entry->make();
+    entry->setFields(*scaler, {{"uiScaleMode", 1}, {"referenceResolution", {1280, 720}}}, context);
+    auto& typed = dynamic_cast<engine::CanvasScaler&>(*scaler);
+    EXPECT_EQ(typed.uiScaleMode, engine::ScaleMode::ScaleWithScreenSize);
+    EXPECT_EQ(typed.referenceResolution, (engine::Vector2{1280, 720}));
+    for (const char* name : {"Engine.Renderer", "Engine.Camera", "Engine.Canvas", "Engine.Image",
+                             "Engine.Text", "Engine.Slider", "Engine.Button"}) {
+        EXPECT_NE(engine::ComponentRegistry::Find(name), nullptr) << name;
+    }
+}
