@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <engine/ComponentRegistry.h>
+#include <engine/Engine.h>
+
+#include <vector>
+
+#include "common/Errors.h"
+#include "framework/EngineLogSink.h"
+#include "framework/FrameworkComponents.h"
+#include "framework/GameController.h"
+#include "framework/LogCapture.h"
+
+using framework::LogCapture;
+using framework::LogEntry;
+using framework::LogLevel;
+
+TEST(EngineHooksTest, EngineLogsReachTheHostLogWithTheirContextName) {
+    engine::ResetForTests();
+    framework::InstallEngineLogSink();
+    auto activity = engine::GameObject::Create("Kaltrin.LuaActivity");
+    LogCapture capture;
+    engine::Debug::Log("Unload Bundle!");
+    engine::Debug::LogWarning("slow frame");
+    engine::Debug::LogError("boom\nLua (at lua_main)", activity.Get());
+    engine::Debug::LogException(common::NullReferenceException("gone"), activity.Get());
+    const std::vector<LogEntry> expected{
+        {LogLevel::Info, "Unload Bundle!"},
+        {LogLevel::Warning, "slow frame"},
+        {LogLevel::Error, "[Kaltrin.LuaActivity] boom\nLua (at lua_main)"},
+        {LogLevel::Error, "[Kaltrin.LuaActivity] NullReferenceException: gone"},
+    };
+    EXPECT_EQ(capture.Entries(), expected);
+    engine::Debug::SetSink({});
+}
+
+TEST(EngineHooksTest, GameControllerIsCreatableByItsScriptName) {
+    engine::ResetForTests();
+    framework::RegisterFrameworkComponents();
+    const auto* entry = engine::ComponentRegistry::Find("Kaltrin.GameController");
+    ASSERT_NE(entry, nullptr);
+    auto activity = engine::GameObject::Create("Kaltrin.LuaActivity");
+    activity->AddComponent(entry->make());
+    EXPECT_TRUE(activity->GetComponent<Kaltrin::GameController>());
+}
