@@ -1,5 +1,7 @@
 #include "analytics/MsgPacket.h"
 
+#include <algorithm>
+
 #include "analytics/CommonLogging.h"
 #include "analytics/Framing.h"
 #include "analytics/JsonUtils.h"
@@ -30,7 +32,11 @@ const TypeInfo* MsgPacket::ReplyClass(uint8_t idSub) {
 
 template <class T>
 std::shared_ptr<T> MsgPacket::Parse(std::span<const uint8_t> data) {
-    return JsonUtils::ToObject<T>(Utils::GBKBytesToUtf8String(data));
+    // The text ends at the first NUL (no GB18030 sequence holds a 0 byte), so the zero padding of a
+    // fixed-size field is never decoded.
+    const auto nul = std::find(data.begin(), data.end(), uint8_t{0});
+    return JsonUtils::ToObject<T>(
+        Utils::GBKBytesToUtf8String(data.first(static_cast<size_t>(nul - data.begin()))));
 }
 
 MsgPacket::MsgInfoResult MsgPacket::GetMsgInfo(uint8_t& idMain, uint8_t& idSub,

@@ -1,0 +1,77 @@
+// Packing a full launch record body (every text at its byte cap, 951 bytes) with the field packer,
+// against a hand-written memcpy packer of the same bytes, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "analytics/OstrelReq.h"
+#include "ratio_reporter.h"
+
+namespace {
+
+using Ostrel::ByteArray;
+using Ostrel::JsonMsg::LaunchBRMsgReq;
+
+LaunchBRMsgReq FullRecord() {
+    return LaunchBRMsgReq(std::string(32, 'e'), std::string(255, 'm'), 7, std::string(64, 'd'),
+                          std::string(32, 's'), 42, 1, std::string(32, 'i'), std::string(32, 'v'),
+                          std::string(480, 'x'));
+}
+
+// The same bytes, laid out by hand: every integer is little-endian, as is the host.
+ByteArray HandPacked(const LaunchBRMsgReq& r, uint16_t channel, int32_t uid, int32_t platform) {
+    ByteArray out(24 + r.eventIdLen + r.macLen + r.deviceModelLen + r.deviceSystemLen + r.clientVersionLen +
+                  r.ipLen + r.extraDataLen);
+    uint8_t* p = out.data();
+    auto put = [&p](const void* src, size_t n) {
+        std::memcpy(p, src, n);
+        p += n;
+    };
+    auto text = [&](uint16_t len, const ByteArray& bytes) {
+        put(&len, 2);
+        put(bytes.data(), len);
+    };
+    text(r.eventIdLen, r.eventIdByte);
+    put(&channel, 2);
+    put(&uid, 4);
+    put(&platform, 4);
+    text(r.macLen, r.macByte);
+    text(r.deviceModelLen, r.deviceModelByte);
+    text(r.deviceSystemLen, r.deviceSystemByte);
+    text(r.clientVersionLen, r.clientVersionByte);
+    text(r.ipLen, r.ipByte);
+    text(r.extraDataLen, r.extraDataByte);
+    return out;
+}
+
+void BM_MemcpyPacker(benchmark::State& state) {
+    const LaunchBRMsgReq record = FullRecord();
+    for (auto _ : state) {
+        ByteArray bytes = HandPacked(record, 7, 42, 1);
+        benchmark::DoNotOptimize(bytes.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 951);
+}
+
+void BM_Pack(benchmark::State& state) {
+    LaunchBRMsgReq record = FullRecord();
+    if (record.Pack() != HandPacked(record, 7, 42, 1)) std::abort();  // both must write the same bytes
+    for (auto _ : state) {
+        auto bytes = record.Pack();
+        benchmark::DoNotOptimize(bytes->data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 951);
+}
+
+BENCHMARK(BM_MemcpyPacker)->Name("memcpy_packer/launch_full");
+BENCHMARK(BM_Pack)->Name("Pack/launch_full");
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return benchratio::RunWithRatios(argc, argv, {{"Pack/launch_full", "memcpy_packer/launch_full"}});
+}
