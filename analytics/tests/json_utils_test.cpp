@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "analytics/JsonUtils.h"
+#include "recording_logger.h"
 
 namespace {
 
@@ -38,28 +39,6 @@ struct ButtonReq : BaseReq {
     void WriteJson(nlohmann::json& j) const override { j = {{"kind", 2}, {"name", "btn"}}; }
 };
 
-struct Entry {
-    std::string op, text, error;
-    std::vector<common::Value> args;
-};
-
-class Capture : public Ostrel::ILogger {
-  public:
-    void Verbose(std::string_view c, Args a) override { Add("Verbose", c, a, ""); }
-    void Info(std::string_view c, Args a) override { Add("Info", c, a, ""); }
-    void Warning(std::string_view c, Args a) override { Add("Warning", c, a, ""); }
-    void Error(std::string_view c, Args a) override { Add("Error", c, a, ""); }
-    void Exception(std::string_view c, const std::exception& e, Args a) override {
-        Add("Exception", c, a, e.what());
-    }
-    std::vector<Entry> entries;
-
-  private:
-    void Add(const char* op, std::string_view c, Args a, std::string error) {
-        entries.push_back({op, std::string(c), std::move(error), {a.begin(), a.end()}});
-    }
-};
-
 class JsonHelpers : public ::testing::Test {
   protected:
     void SetUp() override { Ostrel::Common::SetLogger(log, Ostrel::EM_LOG_LEVEL::VERBOSE); }
@@ -67,8 +46,9 @@ class JsonHelpers : public ::testing::Test {
 
     // Exactly one exception-level entry ending in "Fail({0}):" with this argument.
     void ExpectOneFailure(const std::string& argument) {
-        ASSERT_EQ(log->entries.size(), 1u);
-        const Entry& e = log->entries[0];
+        const auto calls = log->Calls();
+        ASSERT_EQ(calls.size(), 1u);
+        const testlog::Call& e = calls[0];
         EXPECT_EQ(e.op, "Exception");
         EXPECT_TRUE(e.text.starts_with("Ostrel|"));
         EXPECT_TRUE(e.text.ends_with("Fail({0}):")) << e.text;
@@ -76,7 +56,7 @@ class JsonHelpers : public ::testing::Test {
         EXPECT_EQ(e.args, std::vector<common::Value>{argument});
     }
 
-    std::shared_ptr<Capture> log = std::make_shared<Capture>();
+    std::shared_ptr<testlog::RecordingLogger> log = std::make_shared<testlog::RecordingLogger>();
 };
 
 TEST_F(JsonHelpers, ReadsTheReplyStatus) {
@@ -85,17 +65,17 @@ TEST_F(JsonHelpers, ReadsTheReplyStatus) {
     EXPECT_EQ(s->status, 3);
     EXPECT_EQ(s->note, "none");
     EXPECT_EQ(JsonUtils::ToObject<int>("42"), 42);
-    EXPECT_TRUE(log->entries.empty());
+    EXPECT_TRUE(log->Calls().empty());
 }
 
 TEST_F(JsonHelpers, ReadFailuresAreLoggedOnceAndGiveNothing) {
     const char* bad[] = {"not json", "", R"({"status":"x"})", R"({"note":"no status"})", R"({"status":1)"};
     for (const char* json : bad) {
-        log->entries.clear();
+        log->Clear();
         EXPECT_EQ(JsonUtils::ToObject<Status>(json), nullptr) << json;
         ExpectOneFailure(json);
     }
-    log->entries.clear();
+    log->Clear();
     EXPECT_EQ(JsonUtils::ToObject<int>("[1]"), 0);  // a number's default value
     ExpectOneFailure("[1]");
 }
@@ -110,14 +90,14 @@ TEST_F(JsonHelpers, ListsAndDictionaries) {
     auto records = JsonUtils::ToObejctDic<std::string, Status>(R"({"x":{"status":7}})");
     ASSERT_TRUE(records);
     EXPECT_EQ(records->at("x").status, 7);
-    EXPECT_TRUE(log->entries.empty());
+    EXPECT_TRUE(log->Calls().empty());
 
     EXPECT_EQ(JsonUtils::ToObejctList<int>(R"({"a":1})"), nullptr);
     ExpectOneFailure(R"({"a":1})");
-    log->entries.clear();
+    log->Clear();
     EXPECT_EQ((JsonUtils::ToObejctDic<int, int>("[1]")), nullptr);
     ExpectOneFailure("[1]");
-    log->entries.clear();
+    log->Clear();
     EXPECT_EQ((JsonUtils::ToObejctDic<int, int>(R"({"k":1})")), nullptr);  // key is not a number
     ExpectOneFailure(R"({"k":1})");
 }
@@ -130,12 +110,13 @@ TEST_F(JsonHelpers, ObjectTypeAtRunTime) {
     EXPECT_FALSE(JsonUtils::ToObject(Ostrel::JsonTypeOf<Status>(), "{").has_value());
     ExpectOneFailure("{");
 
-    log->entries.clear();
+    log->Clear();
     EXPECT_FALSE(JsonUtils::ToObject(nullptr, "not even read").has_value());
-    ASSERT_EQ(log->entries.size(), 1u);
-    EXPECT_EQ(log->entries[0].op, "Error");
-    EXPECT_EQ(log->entries[0].text, "Ostrel|objectType is invalid.");
-    EXPECT_TRUE(log->entries[0].args.empty());
+    const auto calls = log->Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].op, "Error");
+    EXPECT_EQ(calls[0].text, "Ostrel|objectType is invalid.");
+    EXPECT_TRUE(calls[0].args.empty());
 }
 
 TEST_F(JsonHelpers, WritesCompactJsonAndLogsWriterFailures) {
@@ -143,11 +124,11 @@ TEST_F(JsonHelpers, WritesCompactJsonAndLogsWriterFailures) {
     const ButtonReq button;
     const BaseReq& asBase = button;
     EXPECT_EQ(JsonUtils::ToJson(asBase), R"({"kind":2,"name":"btn"})");  // the actual class's members
-    EXPECT_TRUE(log->entries.empty());
+    EXPECT_TRUE(log->Calls().empty());
 
     EXPECT_EQ(JsonUtils::ToJson(Broken{}), "");
     ExpectOneFailure("Broken#1");
-    log->entries.clear();
+    log->Clear();
     EXPECT_EQ(JsonUtils::ToJson(std::string("\xff")), "");  // not UTF-8: the writer refuses it
     ExpectOneFailure("\xff");
 }
@@ -159,7 +140,7 @@ TEST_F(JsonHelpers, AnonymousTypeFollowsTheExample) {
     EXPECT_EQ(s->note, "n");
     EXPECT_EQ(JsonUtils::ToAnonymousType("nope", 0), 0);
     ExpectOneFailure("nope");
-    EXPECT_NE(log->entries[0].text.find("ToAnonymousType"), std::string::npos);
+    EXPECT_NE(log->Calls()[0].text.find("ToAnonymousType"), std::string::npos);
 }
 
 }  // namespace

@@ -4,46 +4,15 @@
 #include <vector>
 
 #include "analytics/CommonLogging.h"
+#include "recording_logger.h"
 
 namespace {
 
 using Ostrel::EM_LOG_LEVEL;
 
-struct Call {
-    std::string op;
-    std::string text;
-    std::vector<common::Value> args;
-    std::string error;
-};
-
-class RecordingLogger : public Ostrel::ILogger {
-  public:
-    using ILogger::Error;
-    using ILogger::Exception;
-    using ILogger::Info;
-    using ILogger::Verbose;
-    using ILogger::Warning;
-
-    void Verbose(std::string_view c, Args a) override { Record("Verbose", c, a); }
-    void Info(std::string_view c, Args a) override { Record("Info", c, a); }
-    void Warning(std::string_view c, Args a) override { Record("Warning", c, a); }
-    void Error(std::string_view c, Args a) override { Record("Error", c, a); }
-    void Exception(std::string_view c, const std::exception& e, Args a) override {
-        Record("Exception", c, a);
-        calls.back().error = e.what();
-    }
-
-    std::vector<Call> calls;
-
-  private:
-    void Record(const char* op, std::string_view c, Args a) {
-        calls.push_back({op, std::string(c), std::vector<common::Value>(a.begin(), a.end()), {}});
-    }
-};
-
 class AnalyticsLogging : public ::testing::Test {
   protected:
-    void SetUp() override { host = std::make_shared<RecordingLogger>(); }
+    void SetUp() override { host = std::make_shared<testlog::RecordingLogger>(); }
     void TearDown() override { Ostrel::Common::SetLogger(nullptr, EM_LOG_LEVEL::ERROR); }
 
     // Calls each of the five operations once, in order.
@@ -57,11 +26,11 @@ class AnalyticsLogging : public ::testing::Test {
     }
     std::string Ops() const {
         std::string ops;
-        for (const auto& c : host->calls) ops += c.op + " ";
+        for (const auto& c : host->Calls()) ops += c.op + " ";
         return ops;
     }
 
-    std::shared_ptr<RecordingLogger> host;
+    std::shared_ptr<testlog::RecordingLogger> host;
 };
 
 TEST_F(AnalyticsLogging, ThresholdDecidesWhichOperationsPass) {
@@ -81,7 +50,7 @@ TEST_F(AnalyticsLogging, ThresholdDecidesWhichOperationsPass) {
         {60, ""},
     };
     for (const auto& c : cases) {
-        host->calls.clear();
+        host->Clear();
         Ostrel::Common::SetLogger(host, static_cast<EM_LOG_LEVEL>(c.level));
         CallAll();
         EXPECT_EQ(Ops(), c.ops) << "level " << c.level;
@@ -97,18 +66,19 @@ TEST_F(AnalyticsLogging, TextIsTaggedAndArgumentsPassUnapplied) {
     log.Info("");
     log.Exception("Fail({0}):", std::runtime_error("bad json"), "not json");
 
-    ASSERT_EQ(host->calls.size(), 5u);
-    EXPECT_EQ(host->calls[0].op, "Info");
-    EXPECT_EQ(host->calls[0].text, "Ostrel|Send| start");
-    EXPECT_TRUE(host->calls[0].args.empty());
-    EXPECT_EQ(host->calls[1].op, "Info");
-    EXPECT_EQ(host->calls[1].text, "Ostrel|mainID:{0},idSub:{1}");
-    EXPECT_EQ(host->calls[1].args, (std::vector<common::Value>{6, 18}));
-    EXPECT_EQ(host->calls[2].text, "Ostrel|braces {{ } {x} stay");
-    EXPECT_EQ(host->calls[3].text, "Ostrel|");
-    EXPECT_EQ(host->calls[4].text, "Ostrel|Fail({0}):");
-    EXPECT_EQ(host->calls[4].error, "bad json");
-    EXPECT_EQ(host->calls[4].args, (std::vector<common::Value>{"not json"}));
+    const auto calls = host->Calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[0].op, "Info");
+    EXPECT_EQ(calls[0].text, "Ostrel|Send| start");
+    EXPECT_TRUE(calls[0].args.empty());
+    EXPECT_EQ(calls[1].op, "Info");
+    EXPECT_EQ(calls[1].text, "Ostrel|mainID:{0},idSub:{1}");
+    EXPECT_EQ(calls[1].args, (std::vector<common::Value>{6, 18}));
+    EXPECT_EQ(calls[2].text, "Ostrel|braces {{ } {x} stay");
+    EXPECT_EQ(calls[3].text, "Ostrel|");
+    EXPECT_EQ(calls[4].text, "Ostrel|Fail({0}):");
+    EXPECT_EQ(calls[4].error, "bad json");
+    EXPECT_EQ(calls[4].args, (std::vector<common::Value>{"not json"}));
 }
 
 TEST_F(AnalyticsLogging, NoHostLoggerMeansSilence) {
@@ -123,7 +93,7 @@ TEST_F(AnalyticsLogging, NoHostLoggerMeansSilence) {
 }
 
 TEST_F(AnalyticsLogging, HostErrorsReachTheCaller) {
-    struct Throwing : RecordingLogger {
+    struct Throwing : testlog::RecordingLogger {
         void Error(std::string_view, Args) override { throw std::logic_error("host down"); }
     };
     Ostrel::Common::SetLogger(std::make_shared<Throwing>(), EM_LOG_LEVEL::ERROR);
