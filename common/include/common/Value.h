@@ -74,28 +74,21 @@ class Value {
 
   private:
     template <std::integral I>
+    using SizedInt = std::conditional_t<
+        sizeof(I) == 1, std::int8_t,
+        std::conditional_t<sizeof(I) == 2, std::int16_t,
+                           std::conditional_t<sizeof(I) == 4, std::int32_t, std::int64_t>>>;
+    // The fixed-width alternative of an integer type's size and signedness.
+    template <std::integral I>
+    using FixedWidth =
+        std::conditional_t<std::is_signed_v<I>, SizedInt<I>, std::make_unsigned_t<SizedInt<I>>>;
+
+    template <std::integral I>
     static Storage FromIntegral(I v) {
-        if constexpr (std::same_as<I, char>) {
+        if constexpr (std::same_as<I, char>)
             return Storage{std::string(1, v)};
-        } else if constexpr (std::is_signed_v<I>) {
-            if constexpr (sizeof(I) == 1)
-                return Storage{static_cast<std::int8_t>(v)};
-            else if constexpr (sizeof(I) == 2)
-                return Storage{static_cast<std::int16_t>(v)};
-            else if constexpr (sizeof(I) == 4)
-                return Storage{static_cast<std::int32_t>(v)};
-            else
-                return Storage{static_cast<std::int64_t>(v)};
-        } else {
-            if constexpr (sizeof(I) == 1)
-                return Storage{static_cast<std::uint8_t>(v)};
-            else if constexpr (sizeof(I) == 2)
-                return Storage{static_cast<std::uint16_t>(v)};
-            else if constexpr (sizeof(I) == 4)
-                return Storage{static_cast<std::uint32_t>(v)};
-            else
-                return Storage{static_cast<std::uint64_t>(v)};
-        }
+        else
+            return Storage{static_cast<FixedWidth<I>>(v)};
     }
 
     Storage storage_;
