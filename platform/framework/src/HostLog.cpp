@@ -96,19 +96,8 @@ void HostLog::SetThreshold(LogLevel level) {
 }
 
 LogLevel HostLog::Threshold() {
-    switch (Host().logger.level()) {
-        case spdlog::level::trace:
-        case spdlog::level::debug:
-        case spdlog::level::info:
-            return LogLevel::Info;
-        case spdlog::level::warn:
-            return LogLevel::Warning;
-        case spdlog::level::err:
-        case spdlog::level::critical:
-            return LogLevel::Error;
-        default:
-            return LogLevel::Off;
-    }
+    const auto level = Host().logger.level();
+    return level == spdlog::level::off ? LogLevel::Off : detail::FromSpd(level);
 }
 
 std::string HostLog::DescribeException(const std::exception& error) {
