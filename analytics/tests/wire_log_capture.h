@@ -1,60 +1,35 @@
 #pragma once
-// A host logger for the wire tests: records every call the client makes (thread-safe), and
-// installs itself at the verbose level for the life of the fixture.
-#include <exception>
+// The recording host logger, installed at the verbose level for the life of a fixture, with a
+// lookup of the calls by their untagged text and the arguments in their text forms.
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "analytics/CommonLogging.h"
+#include "recording_logger.h"
 
 namespace wiretest {
 
 struct LoggedCall {
     std::string op;
     std::string text;
-    std::vector<std::string> args;  // text forms, taken at the call
+    std::vector<std::string> args;  // "<nil>" for nothing
     std::string error;
 };
 
-class CaptureLogger : public Ostrel::ILogger {
+class CaptureLogger : public testlog::RecordingLogger {
   public:
-    using ILogger::Error;
-    using ILogger::Exception;
-    using ILogger::Info;
-    using ILogger::Verbose;
-    using ILogger::Warning;
-
-    void Verbose(std::string_view c, Args a) override { Record("Verbose", c, a, {}); }
-    void Info(std::string_view c, Args a) override { Record("Info", c, a, {}); }
-    void Warning(std::string_view c, Args a) override { Record("Warning", c, a, {}); }
-    void Error(std::string_view c, Args a) override { Record("Error", c, a, {}); }
-    void Exception(std::string_view c, const std::exception& e, Args a) override {
-        Record("Exception", c, a, e.what());
-    }
-
-    std::vector<LoggedCall> Calls() {
-        std::lock_guard lock(m);
-        return calls;
-    }
     // The calls whose text is the tagged form of `content`.
-    std::vector<LoggedCall> With(const std::string& content) {
+    std::vector<LoggedCall> With(const std::string& content) const {
         std::vector<LoggedCall> found;
-        for (auto& c : Calls())
-            if (c.text == "Ostrel|" + content) found.push_back(c);
+        for (const auto& c : Calls()) {
+            if (c.text != "Ostrel|" + content) continue;
+            LoggedCall call{c.op, c.text, {}, c.error};
+            for (const auto& v : c.args) call.args.push_back(v.IsNil() ? "<nil>" : v.ToString());
+            found.push_back(std::move(call));
+        }
         return found;
     }
-
-  private:
-    void Record(const char* op, std::string_view c, Args a, std::string error) {
-        LoggedCall call{op, std::string(c), {}, std::move(error)};
-        for (const auto& v : a) call.args.push_back(v.IsNil() ? "<nil>" : v.ToString());
-        std::lock_guard lock(m);
-        calls.push_back(std::move(call));
-    }
-    std::mutex m;
-    std::vector<LoggedCall> calls;
 };
 
 struct ScopedCapture {
