@@ -94,6 +94,8 @@ struct AssetBundle::Impl {
 
     // Opens the archive and lists its entries; returns an error text or nothing.
     std::optional<std::string> Open() {
+        // libzip reads zero bytes as an empty archive; a bundle file never is.
+        if (bytes->empty()) return origin + ": not a valid bundle archive: the file is empty";
         zip_error_t err;
         zip_error_init(&err);
         zip_source_t* src = zip_source_buffer_create(bytes->data(), bytes->size(), 0, &err);

@@ -1,0 +1,215 @@
+// Scene and template descriptions, resources and Instantiate.
+#include <engine/Engine.h>
+
+#include "EngineFixture.h"
+#include "TestFiles.h"
+
+using namespace engine;
+using enginetest::EngineTest;
+using enginetest::Recorder;
+
+namespace {
+
+struct Fields : Behaviour {
+    static constexpr const char* kScriptName = "Test.Fields";
+    int count = 0;
+    float speed = 0;
+    bool flag = false;
+    std::string label;
+    Vector3 offset;
+    Color tint;
+    Color32 tint32;
+    std::vector<std::string> phrases;
+    std::vector<Handle<Sprite>> sprites;
+    Handle<GameObject> root;
+    Handle<Transform> target;
+    Handle<Fields> peer;
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template base<Behaviour>();
+        d.field("count", &Fields::count);
+        d.field("speed", &Fields::speed);
+        d.field("flag", &Fields::flag);
+        d.field("label", &Fields::label);
+        d.field("offset", &Fields::offset);
+        d.field("tint", &Fields::tint);
+        d.field("tint32", &Fields::tint32);
+        d.field("phrases", &Fields::phrases);
+        d.field("sprites", &Fields::sprites);
+        d.field("root", &Fields::root);
+        d.field("target", &Fields::target);
+        d.field("peer", &Fields::peer);
+        d.method("Ignored", &Fields::Ignored);  // verbs other than field are not the loader's business
+    }
+    void Ignored() {}
+};
+
+const char* kCell = R"({
+  "name": "Cell", "id": "cell",
+  "transform": {"position": [1, 2, 3], "euler": [0, 0, 90], "scale": [2, 2, 2]},
+  "components": [
+    {"type": "Test.Fields", "fields": {
+      "count": 3, "speed": 8.5, "flag": true, "label": "hello",
+      "offset": {"x": 1, "y": 0, "z": -1}, "tint": [1, 0.5, 0, 1], "tint32": [255, 128, 0, 255],
+      "phrases": ["a", "b"], "sprites": [{"asset": "num_3"}, {"asset": "num_5"}],
+      "root": {"ref": "cell"}, "target": {"ref": "label"}, "peer": {"ref": "label"}}}
+  ],
+  "children": [
+    {"name": "Label", "id": "label", "active": false,
+     "components": [{"type": "Test.Fields", "enabled": false, "fields": {"label": "inner"}}]}
+  ]
+})";
+
+class Descriptions : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ComponentRegistry::Register<Fields>();
+        ComponentRegistry::Register<Recorder>();
+        Recorder::Journal().clear();
+        files.Write("num_3.sprite.json", R"({"width": 32, "height": 30, "texture": "dice"})");
+        files.Write("num_5.sprite.json", R"({"width": 32, "height": 31})");
+        files.Write("ChatPanel/ChatPanel_Phrase.template.json", kCell);
+        Resources::SetFolder(files.str());
+    }
+    enginetest::TempFolder files;
+};
+
+TEST_F(Descriptions, TemplateInstancesCarryEveryFieldKind) {
+    auto tpl = Resources::Load<Template>("ChatPanel/ChatPanel_Phrase");
+    ASSERT_TRUE(tpl);
+    EXPECT_EQ(Resources::Load("ChatPanel/ChatPanel_Phrase"), Handle<Object>(tpl));  // cached
+    auto go = Object::Instantiate(tpl);
+    auto f = go->GetComponent<Fields>();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(go->GetName(), "Cell");
+    EXPECT_EQ(f->count, 3);
+    EXPECT_FLOAT_EQ(f->speed, 8.5f);
+    EXPECT_TRUE(f->flag);
+    EXPECT_EQ(f->label, "hello");
+    EXPECT_EQ(f->offset, Vector3(1, 0, -1));
+    EXPECT_EQ(f->tint, Color(1, 0.5f, 0, 1));
+    EXPECT_EQ(f->tint32, Color32(255, 128, 0, 255));
+    EXPECT_EQ(f->phrases, (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(f->sprites.size(), 2u);
+    EXPECT_EQ(f->sprites[0]->GetName(), "num_3");
+    EXPECT_EQ(f->sprites[0]->width(), 32);
+    EXPECT_EQ(f->sprites[0]->texture(), std::optional<std::string>("dice"));
+    EXPECT_EQ(f->sprites[1]->texture(), std::nullopt);
+    EXPECT_EQ(f->root, go);
+    EXPECT_EQ(go->transform()->localPosition(), Vector3(1, 2, 3));
+    EXPECT_NEAR(go->transform()->localEulerAngles().z, 90, 1e-3);
+    EXPECT_EQ(go->transform()->localScale(), Vector3(2, 2, 2));
+
+    auto label = go->transform()->Find("Label");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(f->target, label);
+    EXPECT_EQ(f->peer, label->GetComponent<Fields>());
+    EXPECT_FALSE(label->gameObject()->activeSelf());
+    EXPECT_FALSE(f->peer->enabled());
+    EXPECT_EQ(f->peer->label, "inner");
+}
+
+TEST_F(Descriptions, InstancesAreDeepCopies) {
+    auto tpl = Resources::Load("ChatPanel/ChatPanel_Phrase");
+    auto a = Object::Instantiate(tpl);
+    auto b = Object::Instantiate(tpl);
+    EXPECT_FALSE(a == b);
+    auto fb = b->GetComponent<Fields>();
+    EXPECT_EQ(fb->root, b);
+    EXPECT_EQ(fb->target, b->transform()->Find("Label"));
+    fb->phrases.push_back("only b");
+    EXPECT_EQ(a->GetComponent<Fields>()->phrases.size(), 2u);
+
+    // A copy of a live object points into the copy, and keeps references that leave the tree.
+    auto outside = GameObject::Create("outside");
+    a->GetComponent<Fields>()->count = 42;
+    a->GetComponent<Fields>()->peer->root = outside;
+    auto parent = GameObject::Create("parent");
+    auto c = Object::Instantiate(a, parent->transform());
+    auto fc = c->GetComponent<Fields>();
+    EXPECT_EQ(c->transform()->parent(), parent->transform());
+    EXPECT_EQ(fc->count, 42);
+    EXPECT_EQ(fc->root, c);
+    EXPECT_EQ(fc->target, c->transform()->Find("Label"));
+    EXPECT_EQ(fc->peer, c->transform()->Find("Label")->GetComponent<Fields>());
+    EXPECT_EQ(fc->peer->root, outside);
+    EXPECT_FALSE(fc->peer->enabled());
+    EXPECT_EQ(fc->sprites[0], a->GetComponent<Fields>()->sprites[0]);  // assets are shared, not copied
+}
+
+TEST_F(Descriptions, InstantiatedComponentsWakeAfterTheirFieldsAreSet) {
+    files.Write("R.template.json", R"({"name": "R", "components": [{"type": "Test.Recorder",
+        "fields": {"tag": "fromfile"}}]})");
+    Object::Instantiate(Resources::Load("R"));
+    EXPECT_EQ(Recorder::Journal(), (std::vector<std::string>{"fromfile:Awake", "fromfile:OnEnable"}));
+}
+
+TEST_F(Descriptions, MissingOrUnsafePathsLoadNothing) {
+    files.Write("../outside.template.json", R"({"name": "x"})");
+    EXPECT_FALSE(Resources::Load("nothing/here"));
+    EXPECT_FALSE(Resources::Load("../outside"));
+    EXPECT_FALSE(Resources::Load("/etc/passwd"));
+    EXPECT_THROW(Object::Instantiate(Resources::Load("nothing/here")), common::ArgumentException);
+}
+
+struct BadCase {
+    const char* what;
+    const char* text;
+    const char* expected;  // part of the error text
+};
+
+class BadTemplates : public Descriptions, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadTemplates, NameTheFileAndWhatIsWrongAndLeaveNothing) {
+    const BadCase& c = GetParam();
+    std::string file = files.Write(std::string("bad/") + c.what + ".template.json", c.text);
+    int before = SceneManager::GetActiveScene().rootCount();
+    try {
+        auto tpl = Resources::Load(std::string("bad/") + c.what);
+        Object::Instantiate(tpl);
+        FAIL() << "no error for " << c.what;
+    } catch (const common::FormatException& e) {
+        std::string msg = e.what();
+        EXPECT_NE(msg.find(file), std::string::npos) << msg;
+        EXPECT_NE(msg.find(c.expected), std::string::npos) << msg;
+    }
+    EXPECT_EQ(SceneManager::GetActiveScene().rootCount(), before);
+    EXPECT_TRUE(Recorder::Journal().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadTemplates,
+    ::testing::Values(
+        BadCase{"syntax", R"({"name": "x",)", "invalid JSON"},
+        BadCase{"noname", R"({"active": true})", "missing text 'name'"},
+        BadCase{"unknownclass", R"({"name": "x", "components": [{"type": "No.Such"}]})",
+                "unknown component class 'No.Such'"},
+        BadCase{"badtype",
+                R"({"name": "x", "components": [{"type": "Test.Fields", "fields": {"count": "three"}}]})",
+                "field 'count': expected an integer"},
+        BadCase{"range",
+                R"({"name": "x", "components": [{"type": "Test.Fields", "fields": {"count": 5000000000}}]})",
+                "out of range"},
+        BadCase{"unknownfield",
+                R"({"name": "x", "components": [{"type": "Test.Fields", "fields": {"sped": 1}}]})",
+                "unknown field 'sped'"},
+        BadCase{
+            "badref",
+            R"({"name": "x", "components": [{"type": "Test.Fields", "fields": {"root": {"ref": "nope"}}}]})",
+            "no object with id 'nope'"},
+        BadCase{
+            "badasset",
+            R"({"name": "x", "components": [{"type": "Test.Fields", "fields": {"sprites": [{"asset": "nope"}]}}]})",
+            "sprites': [0]: no asset named 'nope'"},
+        BadCase{"dupid", R"({"name": "x", "id": "a", "children": [{"name": "y", "id": "a"}]})",
+                "already used"},
+        BadCase{"vector", R"({"name": "x", "transform": {"position": [1, 2]}})", "expected 3 numbers"},
+        // A failure late in the tree removes what was built before it, hooks never run.
+        BadCase{"late", R"({"name": "x", "components": [{"type": "Test.Recorder"}],
+                 "children": [{"name": "y", "components": [{"type": "Test.Fields", "fields": {"flag": 1}}]}]})",
+                "field 'flag': expected a bool"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace

@@ -1,0 +1,125 @@
+// Scene loading, the objects kept across scene changes, notifications and unloading.
+#include "EngineFixture.h"
+#include "TestFiles.h"
+
+using namespace engine;
+using enginetest::EngineTest;
+using enginetest::Recorder;
+
+namespace {
+
+class Scenes : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ComponentRegistry::Register<Recorder>();
+        Recorder::Journal().clear();
+        files.Write("Scenes/Game.scene.json", R"({"objects": [
+            {"name": "Board", "components": [{"type": "Test.Recorder", "fields": {"tag": "board"}}],
+             "children": [{"name": "Seat"}]},
+            {"name": "Light"}]})");
+        files.Write("Scenes/Other.scene.json", R"({"objects": [{"name": "Other"}]})");
+        files.Write("Scenes/Broken.scene.json", R"({"objects": [{"name": "Half"},
+            {"name": "Bad", "components": [{"type": "Test.Recorder", "fields": {"tag": 5}}]}]})");
+        SceneManager::AddSceneSource(std::make_shared<FolderSceneSource>(files.str()));
+    }
+    enginetest::TempFolder files;
+};
+
+TEST_F(Scenes, SingleLoadProgressesThenReplacesScenesAndKeepsMarkedObjects) {
+    auto kept = GameObject::Create("Kaltrin.GameSession");
+    Object::DontDestroyOnLoad(kept);
+    auto keptChild = GameObject::Create("child");
+    keptChild->transform()->SetParent(kept->transform());
+    auto old = GameObject::Create("Old");
+    old->AddComponent<Recorder>()->tag = "old";
+    Recorder::Journal().clear();
+
+    std::vector<std::string> events;
+    SceneManager::AddSceneUnloaded([&](Scene s) { events.push_back("unloaded:" + s.name()); });
+    SceneManager::AddSceneLoaded([&](Scene s, LoadSceneMode) { events.push_back("loaded:" + s.name()); });
+    SceneManager::AddSceneLoaded([&](Scene s, LoadSceneMode) { events.push_back("loaded2:" + s.path()); });
+
+    auto op = SceneManager::LoadSceneAsync("Scenes/Game");
+    ASSERT_TRUE(op);
+    std::vector<float> progress{op->progress()};
+    while (!op->isDone()) {
+        Frame();
+        progress.push_back(op->progress());
+        ASSERT_LT(progress.size(), 10u);
+    }
+    EXPECT_EQ(progress, (std::vector<float>{0, 0.5f, 0.9f, 1}));
+    EXPECT_FALSE(op->failed());
+    EXPECT_EQ(events, (std::vector<std::string>{"unloaded:Untitled", "loaded:Game", "loaded2:Scenes/Game"}));
+
+    Scene active = SceneManager::GetActiveScene();
+    EXPECT_EQ(active.name(), "Game");
+    EXPECT_EQ(SceneManager::sceneCount(), 1);
+    EXPECT_EQ(active.rootCount(), 2);
+    EXPECT_FALSE(old);
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(keptChild);
+    EXPECT_EQ(GameObject::Find("Kaltrin.GameSession"), kept);
+    EXPECT_TRUE(GameObject::Find("Seat"));
+    // The old scene dies before the new one wakes; the new one starts in the activating frame.
+    auto& j = Recorder::Journal();
+    auto from = std::find(j.begin(), j.end(), "old:OnDisable");
+    EXPECT_EQ(std::vector<std::string>(from, j.end()),
+              (std::vector<std::string>{"old:OnDisable", "old:OnDestroy", "board:Awake", "board:OnEnable",
+                                        "board:Start", "board:FixedUpdate", "board:FixedUpdate",
+                                        "board:FixedUpdate", "board:FixedUpdate", "board:FixedUpdate",
+                                        "board:Update", "board:LateUpdate"}));
+}
+
+TEST_F(Scenes, AdditiveLoadAndUnload) {
+    auto first = SceneManager::GetActiveScene();
+    auto op = SceneManager::LoadSceneAsync("Scenes/Other", LoadSceneMode::Additive);
+    for (int i = 0; i < 3; ++i) Frame();
+    ASSERT_TRUE(op->isDone());
+    EXPECT_EQ(SceneManager::sceneCount(), 2);
+    EXPECT_EQ(SceneManager::GetActiveScene(), first);
+    Scene other = SceneManager::GetSceneByName("Other");
+    ASSERT_TRUE(other.IsValid());
+    auto obj = GameObject::Find("Other");
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(obj->scene(), other);
+
+    std::string unloadedName;
+    SceneManager::AddSceneUnloaded([&](Scene s) { unloadedName = s.name(); });
+    auto unload = SceneManager::UnloadSceneAsync(other);
+    ASSERT_TRUE(unload);
+    Frame();
+    EXPECT_TRUE(unload->isDone());
+    EXPECT_EQ(unloadedName, "Other");  // the name stays readable after the unload
+    EXPECT_FALSE(other.isLoaded());
+    EXPECT_FALSE(obj);
+    EXPECT_EQ(SceneManager::sceneCount(), 1);
+
+    LogCapture log;
+    EXPECT_EQ(SceneManager::UnloadSceneAsync(first), nullptr);  // the last loaded scene stays
+    EXPECT_TRUE(log.Contains(LogType::Error, "last loaded scene"));
+}
+
+TEST_F(Scenes, UnknownSceneGivesNoOperation) {
+    LogCapture log;
+    EXPECT_EQ(SceneManager::LoadSceneAsync("Scenes/Nowhere"), nullptr);
+    EXPECT_EQ(SceneManager::LoadSceneAsync("../Scenes/Game"), nullptr);
+    EXPECT_TRUE(log.Contains(LogType::Error, "Scenes/Nowhere"));
+}
+
+TEST_F(Scenes, BrokenSceneFailsAndLeavesTheLoadedScenesAsTheyWere) {
+    auto keep = GameObject::Create("stays");
+    LogCapture log;
+    auto op = SceneManager::LoadSceneAsync("Scenes/Broken");
+    for (int i = 0; i < 4; ++i) Frame();
+    ASSERT_TRUE(op->isDone());
+    EXPECT_TRUE(op->failed());
+    EXPECT_NE(op->error().find("Broken.scene.json"), std::string::npos) << op->error();
+    EXPECT_NE(op->error().find("field 'tag'"), std::string::npos) << op->error();
+    EXPECT_TRUE(keep);
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "Untitled");
+    EXPECT_FALSE(GameObject::Find("Half"));
+    EXPECT_TRUE(log.Contains(LogType::Error, "Broken"));
+}
+
+}  // namespace
