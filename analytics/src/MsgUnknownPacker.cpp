@@ -91,38 +91,40 @@ void MsgUnknownPacker::packField(std::span<const uint32_t> ary) {
 
 // 64-bit readers compose from the highest byte down, storing after each byte, and move the
 // cursor only at the end: a failing read leaves the target 0 and the cursor where it was.
-void MsgUnknownPacker::unpackField(int64_t& field) {
-    uint64_t v = 0;
+template <class T>
+void MsgUnknownPacker::readWide(T& field) {
     field = 0;
+    uint64_t v = 0;
     for (int i = 7; i >= 0; --i) {
         v = (v << 8) | at(int64_t{m_offset} + i);
-        field = static_cast<int64_t>(v);
+        field = static_cast<T>(v);
     }
     m_offset += 8;
 }
 
+// Float readers move the cursor first, then test the range and take the bytes.
+template <class F, class Bits>
+void MsgUnknownPacker::readFloat(F& field) {
+    const int64_t start = m_offset;
+    m_offset += static_cast<int32_t>(sizeof(F));
+    if (start + static_cast<int64_t>(sizeof(F)) > BUF_SIZE)
+        throw common::ArgumentException("Destination array is not long enough.");
+    Bits bits = 0;
+    for (size_t i = 0; i < sizeof(F); ++i) bits |= Bits{m_buf[static_cast<size_t>(start) + i]} << (8 * i);
+    field = std::bit_cast<F>(bits);
+}
+
+void MsgUnknownPacker::unpackField(int64_t& field) {
+    readWide(field);
+}
 void MsgUnknownPacker::unpackField(uint64_t& field) {
-    field = 0;
-    for (int i = 7; i >= 0; --i) field = (field << 8) | at(int64_t{m_offset} + i);
-    m_offset += 8;
+    readWide(field);
 }
-
 void MsgUnknownPacker::unpackField(float& field) {
-    const int64_t start = m_offset;
-    m_offset += 4;
-    if (start + 4 > BUF_SIZE) throw common::ArgumentException("Destination array is not long enough.");
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= uint32_t{m_buf[static_cast<size_t>(start + i)]} << (8 * i);
-    field = std::bit_cast<float>(bits);
+    readFloat<float, uint32_t>(field);
 }
-
 void MsgUnknownPacker::unpackField(double& field) {
-    const int64_t start = m_offset;
-    m_offset += 8;
-    if (start + 8 > BUF_SIZE) throw common::ArgumentException("Destination array is not long enough.");
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= uint64_t{m_buf[static_cast<size_t>(start + i)]} << (8 * i);
-    field = std::bit_cast<double>(bits);
+    readFloat<double, uint64_t>(field);
 }
 
 void MsgUnknownPacker::unpackField(std::span<uint8_t> ary, int32_t iDataLen) {

@@ -31,25 +31,23 @@ OstrelReq::OstrelReq(std::string_view eventId, std::string_view mac, uint16_t ch
     Convert(ip, IP_CAP, ipByte, ipLen);
 }
 
+void OstrelReq::packText(uint16_t len, const ByteArray& bytes) {
+    packField(len);
+    packField(std::span<const uint8_t>(bytes));
+}
+
 // Wire order, which is neither the constructor's order nor the declaration order.
 void OstrelReq::packMsgBody() {
-    packField(eventIdLen);
-    packField(std::span<const uint8_t>(eventIdByte));
+    packText(eventIdLen, eventIdByte);
     packField(channel);
     packField(uid);
     packField(platform);
-    packField(macLen);
-    packField(std::span<const uint8_t>(macByte));
-    packField(deviceModelLen);
-    packField(std::span<const uint8_t>(deviceModelByte));
-    packField(deviceSystemLen);
-    packField(std::span<const uint8_t>(deviceSystemByte));
-    packField(clientVersionLen);
-    packField(std::span<const uint8_t>(clientVersionByte));
-    packField(ipLen);
-    packField(std::span<const uint8_t>(ipByte));
-    packField(extraDataLen);
-    packField(std::span<const uint8_t>(extraDataByte));
+    packText(macLen, macByte);
+    packText(deviceModelLen, deviceModelByte);
+    packText(deviceSystemLen, deviceSystemByte);
+    packText(clientVersionLen, clientVersionByte);
+    packText(ipLen, ipByte);
+    packText(extraDataLen, extraDataByte);
 }
 
 }  // namespace Ostrel::JsonMsg

@@ -208,6 +208,10 @@ class MsgUnknownPacker : public Object {
     }
     void putBlock(const uint8_t* data, size_t size);
     template <class T>
+    void readWide(T& field);
+    template <class F, class Bits>
+    void readFloat(F& field);
+    template <class T>
     void readElement(T& element) {
         T v{};
         unpackField(v);

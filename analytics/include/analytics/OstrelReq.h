@@ -47,6 +47,9 @@ class OstrelReq : public Packer {
     void packMsgBody() override;
 
   private:
+    // A text's 16-bit byte length, then its bytes.
+    void packText(uint16_t len, const ByteArray& bytes);
+
     uint16_t channel;
     int32_t uid;
     int32_t platform;
