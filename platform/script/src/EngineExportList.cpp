@@ -9,11 +9,12 @@ namespace script {
 // from them.
 std::vector<RegisterFn> EngineExportList() {
     return {
-        &Register<engine::Object>,    &Register<engine::GameObject>, &Register<engine::Component>,
-        &Register<engine::Behaviour>, &Register<engine::Transform>,  &Register<engine::Vector2>,
-        &Register<engine::Vector3>,   &Register<engine::Vector4>,    &Register<engine::Quaternion>,
-        &Register<engine::Color>,     &Register<engine::Color32>,    &Register<engine::Rect>,
-        &Register<engine::Scene>,     &Register<engine::Time>,       &Register<engine::Debug>,
+        &Register<engine::Object>,          &Register<engine::GameObject>, &Register<engine::Component>,
+        &Register<engine::Behaviour>,       &Register<engine::Transform>,  &Register<engine::Vector2>,
+        &Register<engine::Vector3>,         &Register<engine::Vector4>,    &Register<engine::Quaternion>,
+        &Register<engine::Color>,           &Register<engine::Color32>,    &Register<engine::Rect>,
+        &Register<engine::Scene>,           &Register<engine::Time>,       &Register<engine::Debug>,
+        &Register<engine::WaitInstruction>,
     };
 }
 

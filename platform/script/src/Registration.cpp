@@ -88,6 +88,10 @@ void RecordDynamicClass(const std::type_info& type, const ClassInfo* cls) {
     DynamicMap()[type] = cls;
 }
 
+void DestroyShared(Box* b) {
+    static_cast<SharedBox*>(b)->held.~shared_ptr<void>();
+}
+
 std::vector<RegisterFn> EngineUIExportList() {
     return {};
 }

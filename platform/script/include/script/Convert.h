@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,12 +54,12 @@ inline bool IsRegistered(lua_State* L, const ClassInfo* cls) {
     return yes;
 }
 
-// Pushes the object `p` (not null) as a box of its dynamic class when that class is registered
-// here, else of T.
+// The class a box for `p` gets: its dynamic class when that is registered here, else T; `ptr`
+// becomes the pointer to match.
 template <class T>
-void PushObject(lua_State* L, T* p) {
+const ClassInfo* BoxClassFor(lua_State* L, T* p, void*& ptr) {
     const ClassInfo* cls = &ClassOf<T>::info;
-    void* ptr = const_cast<std::remove_const_t<T>*>(p);
+    ptr = const_cast<std::remove_const_t<T>*>(p);
     if constexpr (std::is_polymorphic_v<T>) {
         const std::type_info& dyn = typeid(*p);
         if (dyn != typeid(T)) {
@@ -69,6 +70,15 @@ void PushObject(lua_State* L, T* p) {
             }
         }
     }
+    return cls;
+}
+
+// Pushes the object `p` (not null) as a box of its dynamic class when that class is registered
+// here, else of T.
+template <class T>
+void PushObject(lua_State* L, T* p) {
+    void* ptr = nullptr;
+    const ClassInfo* cls = BoxClassFor(L, p, ptr);
     using H = Holding<std::remove_const_t<T>>;
     auto* b = NewBox<typename H::Held>(L, cls, H::Hold(const_cast<std::remove_const_t<T>*>(p)));
     b->ptr = ptr;
@@ -77,6 +87,20 @@ void PushObject(lua_State* L, T* p) {
             return H::Alive(static_cast<const HeldBox<typename H::Held>*>(self)->held);
         };
     }
+}
+
+// Shared objects: the box shares ownership.
+using SharedBox = HeldBox<std::shared_ptr<void>>;
+void DestroyShared(Box* b);
+
+template <class T>
+void PushShared(lua_State* L, std::shared_ptr<T> p) {
+    void* ptr = nullptr;
+    const ClassInfo* cls = BoxClassFor(L, p.get(), ptr);
+    auto* b =
+        NewBox<std::shared_ptr<void>>(L, cls, std::const_pointer_cast<void>(std::shared_ptr<const void>(p)));
+    b->ptr = ptr;
+    b->destroy = &DestroyShared;
 }
 
 // Pushes a copy of a value-type object.
@@ -273,6 +297,30 @@ struct Convert<T*, std::enable_if_t<Described<std::remove_const_t<T>>>> {
     }
     static bool Is(lua_State* L, int idx) {
         return lua_isnil(L, idx) || IsObjectOf(L, idx, &ClassOf<U>::info);
+    }
+};
+
+// Shared objects: a box made from a shared pointer gives it back; nil is null.
+template <class T>
+struct Convert<std::shared_ptr<T>, std::enable_if_t<Described<std::remove_const_t<T>>>> {
+    using U = std::remove_const_t<T>;
+    static void Push(lua_State* L, const std::shared_ptr<T>& p) {
+        if (p)
+            PushShared<U>(L, std::const_pointer_cast<U>(p));
+        else
+            lua_pushnil(L);
+    }
+    static std::shared_ptr<T> Get(lua_State* L, int idx) {
+        if (lua_isnoneornil(L, idx)) return nullptr;
+        U* p = CheckObject<U>(L, idx);
+        Box* b = ToBox(L, idx);
+        if (b->destroy != &DestroyShared) throw common::InvalidCastException();
+        return std::shared_ptr<T>(static_cast<SharedBox*>(b)->held, p);
+    }
+    static bool Is(lua_State* L, int idx) {
+        if (lua_isnil(L, idx)) return true;
+        Box* b = ToBox(L, idx);
+        return b != nullptr && b->destroy == &DestroyShared && CastTo(b, &ClassOf<U>::info) != nullptr;
     }
 };
 

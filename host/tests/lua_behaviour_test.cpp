@@ -1,0 +1,202 @@
+// Script behaviours: the entry runner, binding a table, calls into it, forwarded engine events,
+// delayed calls and waits.
+#include "lua_fixture.h"
+
+namespace Kaltrin::testing {
+namespace {
+
+using engine::LogType;
+
+class BehaviourTest : public LuaFixture {
+  protected:
+    void SetUp() override {
+        LuaFixture::SetUp();
+        go = engine::GameObject::Create("Dice");
+        behaviour = go->AddComponent<LuaBehaviour>();
+    }
+    // Binds the table that `code` returns.
+    void Bind(const std::string& code) {
+        behaviour->setBehaviour(script::Table(Lua::Inst()->state().DoString(code)));
+    }
+
+    engine::LogCapture log;
+    engine::Handle<engine::GameObject> go;
+    engine::Handle<LuaBehaviour> behaviour;
+};
+
+TEST_F(BehaviourTest, EntryRunnerRunsAtTheEndOfTheFrameAndBindsTheTable) {
+    scripts["lua_main"] = R"(
+        local M = {}
+        function M.Start() started = (started or 0) + 1 end
+        return M)";
+    bool completed = false;
+    behaviour->DoFile("lua_main", [&] { completed = true; });
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(Lua::Current(), nullptr);  // nothing before the end of the frame
+    Frame();
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(Eval<int>("return started"), 1);
+    ASSERT_TRUE(behaviour->GetChunk().IsTable());
+    Lua::Inst()->setItem("M", common::Value(std::make_shared<script::ScriptValue>(behaviour->GetChunk())));
+    EXPECT_TRUE(Eval<bool>("return M.gameObject.name == 'Dice' and M.transform == M.this.transform"));
+    EXPECT_TRUE(Eval<bool>("return M.this.gameObject == M.gameObject"));
+}
+
+TEST_F(BehaviourTest, EntryRunnerErrorsAreLoggedAndCompletionStillRuns) {
+    struct Case {
+        const char* script;
+        const char* logged;  // error text, or null when none
+    };
+    const Case cases[] = {
+        {"\nerror('broken')", "lua_main:2: broken\nLua (at lua_main:2)"},
+        {nullptr, "cannot find script 'lua_main'\nLua (at <no source>)"},
+        {"return 5", nullptr},  // runs, binds nothing
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        scripts.erase("lua_main");
+        if (c.script) scripts["lua_main"] = c.script;
+        int completed = 0;
+        behaviour->DoFile("lua_main", [&] { ++completed; });
+        Frame();
+        EXPECT_EQ(completed, 1);
+        EXPECT_TRUE(behaviour->GetChunk().IsNil());
+        const auto errors = log.OfType(LogType::Error);
+        if (c.logged) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].text, c.logged);
+            EXPECT_EQ(errors[0].contextName, "Dice");
+        } else {
+            EXPECT_TRUE(errors.empty());
+        }
+    }
+}
+
+TEST_F(BehaviourTest, StartErrorsGoToTheWarningLogAndTheTableStaysBound) {
+    Bind("return { Start = function() error('no start') end }");
+    EXPECT_TRUE(behaviour->GetChunk().IsTable());
+    const auto warnings = log.OfType(LogType::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].text, "(string):1: no start\nLua (at (string):1)");
+    EXPECT_EQ(warnings[0].contextName, "Dice");
+    // No Start at all: nothing is called or logged.
+    log.Clear();
+    Bind("return {}");
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(BehaviourTest, SetBehaviourWithParamPassesTheInfoToStart) {
+    behaviour->SetBehaviourWithParam(
+        script::Table(Lua::Inst()->state().DoString("return { Start = function(info) got = info end }")),
+        common::Value("hello"));
+    EXPECT_EQ(Eval<std::string>("return got"), "hello");
+    scripts["withParam"] = "return { Start = function(info) got2 = info end }";
+    behaviour->DoFileWithParam("withParam", common::Value(7), nullptr);
+    Frame();
+    EXPECT_EQ(Eval<int>("return got2"), 7);
+}
+
+TEST_F(BehaviourTest, CallMethodWithAndWithoutArguments) {
+    Bind(R"(return {
+        f = function(a, b) calls = (calls or 0) + 1 return (a or 0) + (b or 0) + 1 end,
+        bad = function() error('bad call') end,
+        notAFunction = 3 })");
+    EXPECT_TRUE(behaviour->CallMethod("f").IsNil());  // absent arguments: no result
+    EXPECT_EQ(behaviour->CallMethod("f", std::vector<common::Value>{}).As<int>(), 1);
+    EXPECT_EQ(
+        behaviour->CallMethod("f", std::vector<common::Value>{common::Value(2), common::Value(3)}).As<int>(),
+        6);
+    EXPECT_EQ(Eval<int>("return calls"), 3);
+    EXPECT_TRUE(behaviour->CallMethod("missing").IsNil());
+    EXPECT_TRUE(behaviour->CallMethod("notAFunction").IsNil());
+    EXPECT_TRUE(log.entries().empty());
+    EXPECT_TRUE(behaviour->CallMethod("bad", std::vector<common::Value>{}).IsNil());
+    EXPECT_TRUE(log.Contains(LogType::Warning, "bad call\nLua (at "));
+    // The same from scripts: a nil array is an absent one.
+    Lua::Inst()->state().SetItem("b", behaviour);
+    EXPECT_TRUE(Eval<bool>("return b:CallMethod('f') == nil and b:CallMethod('f', nil) == nil"));
+    EXPECT_EQ(Eval<int>("return b:CallMethod('f', {4})"), 5);
+}
+
+TEST_F(BehaviourTest, EngineEventsAreForwardedWhileSwitchedOn) {
+    Bind(R"(return {
+        Update = function() updates = (updates or 0) + 1 end,
+        FixedUpdate = function() fixed = (fixed or 0) + 1 end,
+        OnApplicationFocus = function(...) focusArgs = select('#', ...) end,
+        OnApplicationPause = function(p) paused = p end,
+        OnDestroy = function() destroyed = true end })");
+    Frame();
+    EXPECT_TRUE(Eval<bool>("return updates == nil and fixed == nil"));
+    behaviour->usingUpdate = true;
+    Run("local b = Kaltrin.LuaBehaviour b = nil");
+    Lua::Inst()->state().SetItem("b", behaviour);
+    Run("b.usingFixedUpdate = true");
+    EXPECT_TRUE(behaviour->usingFixedUpdate);
+    Frame(0.02);
+    Frame(0.02);
+    EXPECT_EQ(Eval<int>("return updates"), 2);
+    EXPECT_GE(Eval<int>("return fixed"), 1);
+    engine::FrameLoop::Focus(false);
+    EXPECT_EQ(Eval<int>("return focusArgs"), 0);
+    engine::FrameLoop::Pause(true);
+    EXPECT_TRUE(Eval<bool>("return paused"));
+    engine::FrameLoop::Pause(false);
+    EXPECT_FALSE(Eval<bool>("return paused"));
+    engine::Object::Destroy(go);
+    Frame();
+    EXPECT_TRUE(Eval<bool>("return destroyed"));
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(BehaviourTest, DestroyCallsOnDestroyThenReleasesTheTable) {
+    Bind("return { OnDestroy = function() destroyed = true end }");
+    script::Table t = behaviour->GetChunk();
+    LuaBehaviour* raw = behaviour.Get();
+    engine::Object::DestroyImmediate(behaviour);
+    EXPECT_TRUE(Eval<bool>("return destroyed"));
+    (void)raw;
+    EXPECT_TRUE(t.IsTable());  // the script's table itself lives on
+}
+
+TEST_F(BehaviourTest, SetEnvBeforeAndAfterATableIsBound) {
+    behaviour->SetEnv("x", common::Value(1), false);
+    EXPECT_TRUE(Lua::Inst()->getItem("x").IsNil());
+    behaviour->SetEnv("x", common::Value(1), true);
+    EXPECT_EQ(Lua::Inst()->getItem("x").As<int>(), 1);
+    Bind("T = {} return T");
+    behaviour->SetEnv("y", common::Value("local"), false);
+    EXPECT_EQ(Eval<std::string>("return T.y"), "local");
+    EXPECT_TRUE(Lua::Inst()->getItem("y").IsNil());
+}
+
+TEST_F(BehaviourTest, DelayedCallsAndWaits) {
+    Lua::Inst()->state().SetItem("b", behaviour);
+    Run(R"(
+        hits = {}
+        b:LuaInvoke(0.5, function(a, c) hits[#hits + 1] = 'invoke ' .. a .. c end, {'x', 'y'})
+        b:RunCoroutine(Engine.WaitInstruction.NextFrame(), function() hits[#hits + 1] = 'frame' end, nil)
+        function cancelled() hits[#hits + 1] = 'cancelled' end
+        b:RunCoroutine(Engine.WaitInstruction.Seconds(0.2), cancelled, nil)
+        b:CancelCoroutine(Engine.WaitInstruction.Seconds(0.2), cancelled, nil))");
+    Frame(0.1);
+    EXPECT_EQ(Eval<std::string>("return table.concat(hits, ',')"), "frame");
+    Frame(0.3);
+    Frame(0.3);
+    EXPECT_EQ(Eval<std::string>("return table.concat(hits, ',')"), "frame,invoke xy");
+    // An error of the called function is the engine's to log.
+    Run("b:LuaInvoke(0, function() error('late failure') end, nil)");
+    Frame(0.1);
+    EXPECT_TRUE(log.Contains(LogType::Exception, "late failure") ||
+                log.Contains(LogType::Error, "late failure"));
+}
+
+TEST(FormatException, NamesTheSourceOrSaysThereIsNone) {
+    EXPECT_EQ(LuaBehaviour::FormatException(script::ScriptError("main:3: boom")),
+              "main:3: boom\nLua (at main:3)");
+    EXPECT_EQ(LuaBehaviour::FormatException(common::NullReferenceException()),
+              "Object reference not set to an instance of an object.\nLua (at <no source>)");
+    EXPECT_EQ(LuaBehaviour::FormatExceptionText("plain"), "plain\nLua (at <no source>)");
+}
+
+}  // namespace
+}  // namespace Kaltrin::testing
