@@ -80,3 +80,64 @@ class Callback : public Delegate {
 };
 
 }  // namespace Kaltrin
+
+// ---- in scripts: a script function stands for a Callback; members of one function compare equal ----
+
+#include "script/Bridge.h"
+#include "script/Value.h"
+
+namespace Kaltrin {
+
+// A script function as a member of a Callback. Its error propagates to the caller, as any
+// listener's does.
+class ScriptCallbackMember final : public Delegate::Member {
+  public:
+    explicit ScriptCallbackMember(script::Function fn) : fn_(std::move(fn)) {}
+    void Invoke(const common::Value& arg) const override { fn_.Call(arg); }
+    bool SameAs(const Member& other) const override {
+        const auto* o = dynamic_cast<const ScriptCallbackMember*>(&other);
+        return o != nullptr && o->fn_ == fn_;
+    }
+    const script::Function& function() const { return fn_; }
+
+  private:
+    script::Function fn_;
+};
+
+}  // namespace Kaltrin
+
+template <>
+struct script::Convert<Kaltrin::Callback> {
+    static void Push(lua_State* L, const Kaltrin::Callback& cb) {
+        const auto& members = cb.Members();
+        if (members.empty()) {
+            lua_pushnil(L);
+            return;
+        }
+        if (members.size() == 1) {
+            if (const auto* s = dynamic_cast<const Kaltrin::ScriptCallbackMember*>(members[0].get())) {
+                s->function().Push(L);
+                return;
+            }
+        }
+        Convert<std::function<void(const common::Value&)>>::Push(
+            L, std::function<void(const common::Value&)>([cb](const common::Value& v) { cb.Invoke(v); }));
+    }
+    static Kaltrin::Callback Get(lua_State* L, int idx) {
+        if (lua_isnoneornil(L, idx)) return Kaltrin::Callback();
+        luaL_checktype(L, idx, LUA_TFUNCTION);
+        return Kaltrin::Callback(
+            std::make_shared<Kaltrin::ScriptCallbackMember>(Function::FromStack(L, idx)));
+    }
+    static bool Is(lua_State* L, int idx) { return lua_isfunction(L, idx) || lua_isnil(L, idx); }
+};
+
+// The hooks take any listener value; from scripts that is a Callback.
+template <>
+struct script::Convert<Kaltrin::Delegate> {
+    static void Push(lua_State* L, const Kaltrin::Delegate& d) {
+        Convert<Kaltrin::Callback>::Push(L, Kaltrin::Callback::Of(d));
+    }
+    static Kaltrin::Delegate Get(lua_State* L, int idx) { return Convert<Kaltrin::Callback>::Get(L, idx); }
+    static bool Is(lua_State* L, int idx) { return Convert<Kaltrin::Callback>::Is(L, idx); }
+};

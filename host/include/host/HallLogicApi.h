@@ -12,6 +12,7 @@
 #include <engine/SceneManager.h>
 
 #include "common/Value.h"
+#include "script/Convert.h"
 
 namespace Kaltrin {
 
@@ -164,3 +165,28 @@ class HallLogicApi {
 };
 
 }  // namespace Kaltrin
+
+// A scene-loading operation crosses into scripts as an object that keeps the operation alive.
+template <>
+struct script::Convert<std::shared_ptr<engine::AsyncOperation>> {
+    using P = std::shared_ptr<engine::AsyncOperation>;
+    static void Push(lua_State* L, const P& op) {
+        if (!op) {
+            lua_pushnil(L);
+            return;
+        }
+        auto* b = NewBox<P>(L, &ClassOf<engine::AsyncOperation>::info, op);
+        b->ptr = b->held.get();
+    }
+    static P Get(lua_State* L, int idx) {
+        if (lua_isnoneornil(L, idx)) return nullptr;
+        Box* b = ToBox(L, idx);
+        if (b == nullptr || b->cls != &ClassOf<engine::AsyncOperation>::info || b->destroy == nullptr) {
+            throw common::InvalidCastException();
+        }
+        return static_cast<HeldBox<P>*>(b)->held;
+    }
+    static bool Is(lua_State* L, int idx) {
+        return lua_isnil(L, idx) || IsObjectOf(L, idx, &ClassOf<engine::AsyncOperation>::info);
+    }
+};

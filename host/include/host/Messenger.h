@@ -76,6 +76,72 @@ class Messenger {
 
     // Forgets the hub's state, its keeper object included (tests).
     static void Reset();
+
+    template <class D>
+    static void Describe(D& d) {
+        using Text = std::string_view;
+        d.staticMethod("MarkAsPermanent", &Messenger::MarkAsPermanent);
+        d.staticMethod("Cleanup", &Messenger::Cleanup);
+        d.staticMethod("PrintEventTable", &Messenger::PrintEventTable);
+        d.staticMethod("OnListenerAdding", &Messenger::OnListenerAdding);
+        d.staticMethod("OnListenerRemoving", &Messenger::OnListenerRemoving);
+        d.staticMethod("OnListenerRemoved", &Messenger::OnListenerRemoved);
+        d.staticMethod("OnBroadcasting", &Messenger::OnBroadcasting);
+        d.staticMethod("CreateBroadcastSignatureException", &Messenger::BroadcastSignatureText);
+        d.staticMethod("AddListener", static_cast<void (*)(Text, const Callback&)>(&Messenger::AddListener),
+                       static_cast<void (*)(std::uint8_t, const Callback&)>(&Messenger::AddListener));
+        d.staticMethod("RemoveListener",
+                       static_cast<void (*)(Text, const Callback&)>(&Messenger::RemoveListener),
+                       static_cast<void (*)(std::uint8_t, const Callback&)>(&Messenger::RemoveListener));
+        d.staticMethod("Broadcast", static_cast<void (*)(Text, const common::Value&)>(&Messenger::Broadcast),
+                       static_cast<void (*)(std::uint8_t, const common::Value&)>(&Messenger::Broadcast));
+        d.staticProperty("eventTable", &Messenger::GetEventTable, &Messenger::SetEventTable);
+        d.staticProperty("permanentMessages", &Messenger::GetPermanentMessages,
+                         &Messenger::SetPermanentMessages);
+    }
+
+  private:
+    // Scripts receive the exception's message text.
+    static std::string BroadcastSignatureText(std::string_view eventType) {
+        return CreateBroadcastSignatureException(eventType).what();
+    }
+    static EventTable GetEventTable() { return eventTable(); }
+    static std::vector<std::string> GetPermanentMessages() { return permanentMessages(); }
 };
 
 }  // namespace Kaltrin
+
+// In scripts the table is a script table of event names to listener functions.
+template <>
+struct script::Convert<Kaltrin::EventTable> {
+    static void Push(lua_State* L, const Kaltrin::EventTable& t) {
+        lua_createtable(L, 0, static_cast<int>(t.Count()));
+        for (const std::string& name : t.Names()) {
+            lua_pushlstring(L, name.data(), name.size());
+            const Kaltrin::Delegate& d = *t.Find(name);
+            if (d.IsNone())
+                lua_pushboolean(L, 0);
+            else
+                Convert<Kaltrin::Delegate>::Push(L, d);
+            lua_rawset(L, -3);
+        }
+    }
+    static Kaltrin::EventTable Get(lua_State* L, int idx) {
+        Kaltrin::EventTable t;
+        if (lua_isnoneornil(L, idx)) return t;
+        luaL_checktype(L, idx, LUA_TTABLE);
+        idx = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+        lua_pushnil(L);
+        while (lua_next(L, idx) != 0) {
+            if (lua_type(L, -2) == LUA_TSTRING) {
+                // false stands for an entry without listeners
+                t.Entry(lua_tostring(L, -2)) = lua_isboolean(L, -1)
+                                                   ? Kaltrin::Delegate()
+                                                   : Convert<Kaltrin::Callback>::Get(L, lua_gettop(L));
+            }
+            lua_pop(L, 1);
+        }
+        return t;
+    }
+    static bool Is(lua_State* L, int idx) { return lua_istable(L, idx) || lua_isnil(L, idx); }
+};
