@@ -1,12 +1,8 @@
 #include "analytics/MsgPacket.h"
 
-#include <algorithm>
-
 #include "analytics/CommonLogging.h"
 #include "analytics/Framing.h"
-#include "analytics/JsonUtils.h"
 #include "analytics/Msg_Json_Resp.h"
-#include "analytics/TextUtils.h"
 #include "common/Format.h"
 
 namespace Ostrel {
@@ -28,15 +24,6 @@ const TypeInfo* MsgPacket::ReplyClass(uint8_t idSub) {
         default:
             return nullptr;
     }
-}
-
-template <class T>
-std::shared_ptr<T> MsgPacket::Parse(std::span<const uint8_t> data) {
-    // The text ends at the first NUL (no GB18030 sequence holds a 0 byte), so the zero padding of a
-    // fixed-size field is never decoded.
-    const auto nul = std::find(data.begin(), data.end(), uint8_t{0});
-    return JsonUtils::ToObject<T>(
-        Utils::GBKBytesToUtf8String(data.first(static_cast<size_t>(nul - data.begin()))));
 }
 
 MsgPacket::MsgInfoResult MsgPacket::GetMsgInfo(uint8_t& idMain, uint8_t& idSub,

@@ -223,6 +223,17 @@ TEST_F(Reassembly, PacketStraddlingTheWrapAndBareHeader) {
                                   ", realLen=0");
 }
 
+TEST(ReplyStatus, ParseReadsTheTextBeforeTheFirstNul) {
+    wiretest::ScopedCapture capture;
+    const std::string text = std::string(R"({"status":5})") + '\0' + "garbage";
+    const ByteArray bytes(text.begin(), text.end());
+    auto status = MsgPacket::Parse<Ostrel::JsonMsg::Resp_Json>(bytes);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->status, 5);
+    EXPECT_EQ(MsgPacket::Parse<Ostrel::JsonMsg::Resp_Json>(ByteArray(1009, 0)), nullptr);
+    EXPECT_EQ(capture.log->Calls().size(), 1u);  // the JSON reader's failure, logged once
+}
+
 TEST(PktManager, AppendUnpackAndLogs) {
     wiretest::ScopedCapture capture;
     auto& mgr = Ostrel::MsgPktManager::Singleton();

@@ -1,13 +1,16 @@
 #pragma once
 // The packet assembler: keeps the received stream in a ring, cuts whole packets out of it,
 // unmasks each body, decodes the reply that its sub id selects and logs its JSON status.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "analytics/JsonUtils.h"
 #include "analytics/MsgRingQueue.h"
+#include "analytics/TextUtils.h"
 #include "analytics/TypeInfo.h"
 
 namespace Ostrel {
@@ -36,7 +39,13 @@ class MsgPacket {
     int32_t Unpack();
     // GB18030 bytes (up to the first NUL) read as JSON into a T; nothing when they are not one.
     template <class T>
-    static std::shared_ptr<T> Parse(std::span<const uint8_t> data);
+    static JsonResult<T> Parse(std::span<const uint8_t> data) {
+        // The text ends at the first NUL (no GB18030 sequence holds a 0 byte), so the zero padding
+        // of a fixed-size field is never decoded.
+        const auto nul = std::find(data.begin(), data.end(), uint8_t{0});
+        return JsonUtils::ToObject<T>(
+            Utils::GBKBytesToUtf8String(data.first(static_cast<size_t>(nul - data.begin()))));
+    }
 
     void ClearBuf() { m_buf.Clear(); }
     std::string GetBufInfo() const { return m_buf.ToString(); }
