@@ -172,3 +172,22 @@ TEST_F(GraphicTest, SetNativeSizeTakesTheSpritePixelSize) {
     image->Rebuild();
     EXPECT_EQ(image->vertexStream().vertices()[2].position, (engine::Vector3{32, -24, 0}));
 }
+
+TEST(VertexStreamTest, TriangleListsRoundTripIncludingTrailingVertices) {
+    VertexStream stream;
+    std::vector<UIVertex> list(5);
+    for (std::size_t i = 0; i < list.size(); ++i) list[i].position.x = static_cast<float>(i);
+    stream.AddTriangleList(list);
+    std::vector<UIVertex> back{UIVertex{}};  // replaced, not appended to
+    stream.GetTriangleList(back);
+    EXPECT_EQ(back, list);
+
+    stream.Clear();
+    stream.GetTriangleList(back);
+    EXPECT_TRUE(back.empty());
+    stream.AddVert(list[0]);
+    stream.AddVert(list[1]);
+    EXPECT_THROW(stream.AddTriangle(0, 1, 2), common::ArgumentOutOfRangeException);
+    EXPECT_THROW(stream.AddTriangle(-1, 0, 1), common::ArgumentOutOfRangeException);
+    EXPECT_EQ(stream.currentIndexCount(), 0);
+}
