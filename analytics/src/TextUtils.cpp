@@ -28,7 +28,6 @@ ConverterPtr Open(const char* name) {
 
 struct ThreadConverters {
     ConverterPtr gb18030 = Open("GB18030");
-    ConverterPtr utf8 = Open("UTF-8");
     std::vector<char> bytes;   // scratch for encoded output
     std::vector<UChar> units;  // scratch for UTF-16
 };
@@ -38,6 +37,11 @@ ThreadConverters& Converters() {
     return converters;
 }
 
+// ICU counts in 32-bit lengths, and output may take four times the input.
+void CheckLength(std::size_t n) {
+    if (n > 0x1FFFFFFF) throw common::ArgumentOutOfRangeException("text too long to convert");
+}
+
 std::string_view CutAtNul(std::string_view text) {
     const void* nul = std::memchr(text.data(), 0, text.size());
     return nul == nullptr
@@ -45,11 +49,24 @@ std::string_view CutAtNul(std::string_view text) {
                : text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
 }
 
+// Branch-free, so that the compiler vectorises it: most record fields are ASCII.
 bool IsAscii(std::string_view text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
+    unsigned char any = 0;
+    for (char c : text) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+// The UTF-16 form of a UTF-8 text in the thread's scratch; ill-formed bytes become U+FFFD.
+std::span<const UChar> ToUtf16(std::string_view text) {
+    CheckLength(text.size());
+    auto& cv = Converters();
+    cv.units.resize(text.size() + 1);
+    int32_t len = 0;
+    UErrorCode err = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(cv.units.data(), static_cast<int32_t>(cv.units.size()), &len, text.data(),
+                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &err);
+    if (U_FAILURE(err)) throw common::InvalidOperationException("UTF-8 conversion failed");
+    return {cv.units.data(), static_cast<std::size_t>(len)};
 }
 
 // GB18030 bytes of the cut text; a view into the thread's scratch or into text itself (GB18030
@@ -58,18 +75,15 @@ std::string_view EncodeGb18030(std::string_view text) {
     const std::string_view cut = CutAtNul(text);
     if (IsAscii(cut)) return cut;
     auto& cv = Converters();
-    // every UTF-8 byte yields at most 4 GB18030 bytes (an ill-formed byte becomes U+FFFD, 4 bytes)
-    cv.bytes.resize(cut.size() * 4 + 8);
-    UChar pivot[256];
-    UChar* pivotSource = pivot;
-    UChar* pivotTarget = pivot;
-    char* target = cv.bytes.data();
-    const char* source = cut.data();
+    const std::span<const UChar> units = ToUtf16(cut);
+    // a UTF-16 unit never yields more than 4 GB18030 bytes
+    cv.bytes.resize(units.size() * 4 + 8);
     UErrorCode err = U_ZERO_ERROR;
-    ucnv_convertEx(cv.gb18030.get(), cv.utf8.get(), &target, cv.bytes.data() + cv.bytes.size(), &source,
-                   cut.data() + cut.size(), pivot, &pivotSource, &pivotTarget, pivot + 256, true, true, &err);
+    const int32_t n =
+        ucnv_fromUChars(cv.gb18030.get(), cv.bytes.data(), static_cast<int32_t>(cv.bytes.size()),
+                        units.data(), static_cast<int32_t>(units.size()), &err);
     if (U_FAILURE(err)) throw common::InvalidOperationException("GB18030 conversion failed");
-    return {cv.bytes.data(), static_cast<std::size_t>(target - cv.bytes.data())};
+    return {cv.bytes.data(), static_cast<std::size_t>(n)};
 }
 
 std::vector<std::uint8_t> ToBytes(std::string_view bytes, std::size_t count) {
@@ -86,19 +100,8 @@ std::vector<std::uint8_t> EncodeWithMax(std::string_view text, Int maxLength, In
     return ToBytes(gb, n);
 }
 
-// The UTF-16 form of a UTF-8 text in the thread's scratch; ill-formed bytes become U+FFFD.
-std::span<const UChar> ToUtf16(std::string_view text) {
-    auto& cv = Converters();
-    cv.units.resize(text.size() + 1);
-    int32_t len = 0;
-    UErrorCode err = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(cv.units.data(), static_cast<int32_t>(cv.units.size()), &len, text.data(),
-                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &err);
-    if (U_FAILURE(err)) throw common::InvalidOperationException("UTF-8 conversion failed");
-    return {cv.units.data(), static_cast<std::size_t>(len)};
-}
-
 std::string FromUtf16(std::span<const UChar> units) {
+    CheckLength(units.size());
     std::string out(units.size() * 3, '\0');
     int32_t len = 0;
     UErrorCode err = U_ZERO_ERROR;
@@ -118,6 +121,7 @@ std::span<const UChar> CutAtNul(std::span<const UChar> units) {
 
 // Decodes bytes with a converter, cut at the first NUL character.
 std::string Decode(UConverter* converter, std::span<const std::uint8_t> data) {
+    CheckLength(data.size());
     std::vector<UChar> units(data.size() + 1);  // one byte never yields more than one code unit
     UErrorCode err = U_ZERO_ERROR;
     const int32_t len =
