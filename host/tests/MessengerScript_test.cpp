@@ -1,0 +1,91 @@
+// The hub as scripts use it.
+#include <engine/Engine.h>
+#include <gtest/gtest.h>
+
+#include "host/BootExports.h"
+#include "host/Lua.h"
+#include "host/Messenger.h"
+
+namespace Kaltrin {
+namespace {
+
+class MessengerScriptTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::ResetForTests();
+        Messenger::Reset();
+        AddBootExportList();
+    }
+    void TearDown() override {
+        Lua::DestoryInstance();
+        Messenger::Reset();
+    }
+    script::Ref Run(const std::string& code) { return Lua::Inst()->state().DoString(code); }
+};
+
+TEST_F(MessengerScriptTest, ScriptListenersReceiveBroadcastsFromBothSides) {
+    Run(R"(
+        got = {}
+        function onEvent(arg) got[#got + 1] = arg end
+        Kaltrin.Messenger.AddListener("ev", onEvent)
+        Kaltrin.Messenger.AddListener(7, onEvent)
+        Kaltrin.Messenger.Broadcast("ev", "from script")
+    )");
+    Messenger::Broadcast("ev", 0.5);
+    Messenger::Broadcast("7", true);
+    EXPECT_EQ(Run("return #got").As<int>(), 3);
+    EXPECT_EQ(Run("return got[1]").As<std::string>(), "from script");
+    EXPECT_EQ(Run("return got[2]").As<double>(), 0.5);
+    EXPECT_EQ(Run("return got[3]").As<bool>(), true);
+    // A table argument reaches the script listener as the same table.
+    EXPECT_TRUE(Run("local t = {} Kaltrin.Messenger.Broadcast('ev', t) return got[4] == t").As<bool>());
+}
+
+TEST_F(MessengerScriptTest, TheSameFunctionRemovesItsListener) {
+    Run(R"(
+        n = 0
+        function f() n = n + 1 end
+        Kaltrin.Messenger.AddListener("ev", f)
+        Kaltrin.Messenger.AddListener("ev", f)
+        Kaltrin.Messenger.RemoveListener("ev", f)
+        Kaltrin.Messenger.Broadcast("ev", nil)
+        Kaltrin.Messenger.RemoveListener("ev", f)
+        Kaltrin.Messenger.Broadcast("ev", nil)
+    )");
+    EXPECT_EQ(Run("return n").As<int>(), 1);
+    EXPECT_FALSE(Messenger::eventTable().Contains("ev"));
+}
+
+TEST_F(MessengerScriptTest, ErrorsReachTheScriptWithTheirTexts) {
+    auto error = [&](const std::string& code) {
+        return Run("local ok, e = pcall(function() " + code + " end) return tostring(e)").As<std::string>();
+    };
+    EXPECT_NE(
+        error("Kaltrin.Messenger.RemoveListener('x', function() end)")
+            .find("Attempting to remove listener for type \"x\" but Messenger doesn't know about this event "
+                  "type."),
+        std::string::npos);
+    EXPECT_NE(
+        error("Kaltrin.Messenger.Broadcast({}, 1)").find("No matched override function Broadcast to call"),
+        std::string::npos);
+    // A listener's own error propagates to the broadcaster.
+    Run("Kaltrin.Messenger.AddListener('bad', function() error('listener failed') end)");
+    EXPECT_NE(error("Kaltrin.Messenger.Broadcast('bad', 1)").find("listener failed"), std::string::npos);
+    EXPECT_THROW(Messenger::Broadcast("bad", 1), std::exception);
+}
+
+TEST_F(MessengerScriptTest, TheCollectionsAreReadableAndReplaceable) {
+    Run(R"(
+        Kaltrin.Messenger.AddListener("a", function() end)
+        Kaltrin.Messenger.permanentMessages = { "a", "b" }
+    )");
+    EXPECT_EQ(Messenger::permanentMessages(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Run("return type(Kaltrin.Messenger.eventTable.a)").As<std::string>(), "function");
+    Run("hit = false Kaltrin.Messenger.eventTable = { z = function() hit = true end }");
+    Messenger::Broadcast("z", 1);
+    EXPECT_TRUE(Run("return hit").As<bool>());
+    EXPECT_FALSE(Messenger::eventTable().Contains("a"));
+}
+
+}  // namespace
+}  // namespace Kaltrin
