@@ -137,49 +137,47 @@ Ref State::DoString(std::string_view code, const std::string& chunkName) {
     return RunChunk(Chunk{std::string(code), chunkName});
 }
 
+namespace {
+
+// Puts the stack back to where a native call into the state found it, before the call's scope
+// ends (which may close the state).
+struct StackRestore {
+    lua_State* L;
+    int top;
+    ~StackRestore() { lua_settop(L, top); }
+};
+
+}  // namespace
+
 Ref State::RunChunk(const Chunk& chunk) {
     lua_State* L = core_->Enter();
     Core::Scope scope(*core_);
-    const int top = lua_gettop(L);
-    if (luaL_loadbuffer(L, chunk.code.data(), chunk.code.size(), chunk.name.c_str()) != 0) {
-        ScriptError e = ErrorFromStack(L);
-        lua_settop(L, top);
-        throw e;
-    }
+    StackRestore restore{L, lua_gettop(L)};
+    if (luaL_loadbuffer(L, chunk.code.data(), chunk.code.size(), chunk.name.c_str()) != 0)
+        throw ErrorFromStack(L);
     scope.PCall(L, 0, 1);
-    Ref r = Ref::FromStack(L, -1);
-    lua_settop(L, top);
-    return r;
+    return Ref::FromStack(L, -1);
 }
 
-Ref State::GetItem(std::string_view path) {
-    lua_State* L = core_->Enter();
-    Core::Scope scope(*core_);
-    const int top = lua_gettop(L);
-    detail::PushBaseFactory(L);
-    lua_getfield(L, -1, "getpath");
-    lua_pushlstring(L, path.data(), path.size());
-    scope.PCall(L, 1, 1);
-    Ref r = Ref::FromStack(L, -1);
-    lua_settop(L, top);
-    return r;
-}
-
-void State::SetItemTop(std::string_view path) {
+Ref State::CallPathHelper(const char* helper, std::string_view path, bool withValue) {
     lua_State* L = core_->Enter();
     Core::Scope scope(*core_);
     const int value = lua_gettop(L);
+    StackRestore restore{L, withValue ? value - 1 : value};
     detail::PushBaseFactory(L);
-    lua_getfield(L, -1, "setpath");
+    lua_getfield(L, -1, helper);
     lua_pushlstring(L, path.data(), path.size());
-    lua_pushvalue(L, value);
-    try {
-        scope.PCall(L, 2, 0);
-    } catch (...) {
-        lua_settop(L, value - 1);
-        throw;
-    }
-    lua_settop(L, value - 1);
+    if (withValue) lua_pushvalue(L, value);
+    scope.PCall(L, withValue ? 2 : 1, 1);
+    return Ref::FromStack(L, -1);
+}
+
+Ref State::GetItem(std::string_view path) {
+    return CallPathHelper("getpath", path, false);
+}
+
+void State::SetItemTop(std::string_view path) {
+    CallPathHelper("setpath", path, true);
 }
 
 Function State::GetFunction(std::string_view path) {

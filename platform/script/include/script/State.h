@@ -62,6 +62,8 @@ class State {
 
   private:
     void SetItemTop(std::string_view path);  // pops the value on top
+    // Calls a path helper of the base members with the path (and the value on top).
+    Ref CallPathHelper(const char* helper, std::string_view path, bool withValue);
     Ref RunChunk(const Chunk& chunk);
 
     std::shared_ptr<Core> core_;
