@@ -275,7 +275,7 @@ std::vector<GameObject*> Build(const Description& d, const std::shared_ptr<Scene
 
 Handle<GameObject> InstantiateTemplate(const Template& t, Transform* parent) {
     auto& w = World::Get();
-    const auto& scene = parent ? parent->gameObject()->scene().data() : w.activeScene;
+    std::shared_ptr<SceneData> scene = parent ? parent->gameObject()->scene().data() : w.activeScene;
     GameObject* root = Build(*t.description(), scene, parent).front();
     w.WakeTree(root);
     return Handle<GameObject>(root);

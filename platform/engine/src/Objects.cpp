@@ -202,7 +202,7 @@ class TreeCopyMap final : public CopyMap {
 GameObject* CloneTree(GameObject& src, Transform* parent, TreeCopyMap& map,
                       std::vector<std::pair<Component*, Component*>>& pairs) {
     auto& w = World::Get();
-    const auto& scene = parent ? parent->gameObject()->scene().data() : w.activeScene;
+    std::shared_ptr<detail::SceneData> scene = parent ? parent->gameObject()->scene().data() : w.activeScene;
     GameObject* copy = w.NewObject(src.GetName(), scene);
     map.map[&src] = copy;
     Transform& st = src.transformRef();

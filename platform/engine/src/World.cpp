@@ -12,8 +12,15 @@ World& World::Get() {
     return world;
 }
 
-World::World() {
-    Reset();
+World::World() { Reset(); }
+
+World::~World() {
+    // At process exit: free everything without running hooks, which may reach statics that
+    // are already gone.
+    for (auto& r : routines) StopRoutine(r.get());
+    routines.clear();
+    objects.clear();
+    assets.clear();
 }
 
 void World::InstallClock(std::shared_ptr<IClock> c) {

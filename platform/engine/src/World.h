@@ -111,6 +111,7 @@ struct World {
     int nextLateFrameId = 0;
 
     World();
+    ~World();
     void Reset();
     void InstallClock(std::shared_ptr<IClock> c);
 
