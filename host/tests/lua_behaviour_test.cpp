@@ -149,13 +149,18 @@ TEST_F(BehaviourTest, EngineEventsAreForwardedWhileSwitchedOn) {
 }
 
 TEST_F(BehaviourTest, DestroyCallsOnDestroyThenReleasesTheTable) {
-    Bind("return { OnDestroy = function() destroyed = true end }");
-    script::Table t = behaviour->GetChunk();
-    LuaBehaviour* raw = behaviour.Get();
+    // A weak-keyed probe sees the table go once nothing native holds it.
+    Bind(R"(
+        local T = { OnDestroy = function() destroyed = true end }
+        probe = setmetatable({}, { __mode = 'k' })
+        probe[T] = true
+        return T)");
+    Run("collectgarbage('collect')");
+    EXPECT_TRUE(Eval<bool>("return next(probe) ~= nil"));
     engine::Object::DestroyImmediate(behaviour);
     EXPECT_TRUE(Eval<bool>("return destroyed"));
-    (void)raw;
-    EXPECT_TRUE(t.IsTable());  // the script's table itself lives on
+    Run("collectgarbage('collect')");
+    EXPECT_TRUE(Eval<bool>("return next(probe) == nil"));
 }
 
 TEST_F(BehaviourTest, SetEnvBeforeAndAfterATableIsBound) {

@@ -1,6 +1,7 @@
 // Class registration and the wrapper contract, driven by scripts.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "Zoo.h"
@@ -133,6 +134,18 @@ TEST_F(Binding, ValueTypesAreCopies) {
     EXPECT_EQ(Eval("local p = Zoo.Point(1, 2) p.x = 10 return Zoo.Keeper.Length(p)"), "12");
     EXPECT_EQ(Eval("local a = Zoo.Point.origin a.x = 5 return Zoo.Point.origin.x"), "0");
     EXPECT_EQ(ErrorOf("Zoo.Keeper.Length(Zoo.Keeper.GetDog())"), "test:1: Specified cast is not valid.");
+}
+
+TEST_F(Binding, SharedObjectsComeBackAsTheSamePointer) {
+    auto dog = std::make_shared<zoo::Dog>();
+    state.SetItem("shared", std::shared_ptr<zoo::Animal>(dog));
+    EXPECT_EQ(Eval("return shared:Bark(1)"), "woof");  // its dynamic class
+    auto back = state.GetItem("shared").As<std::shared_ptr<zoo::Animal>>();
+    EXPECT_EQ(back.get(), dog.get());
+    EXPECT_EQ(dog.use_count(), 3);  // here, in `back` and in the script's box
+    // A plain object is no shared one.
+    EXPECT_THROW(state.DoString("return Zoo.Keeper.GetDog()").As<std::shared_ptr<zoo::Animal>>(),
+                 common::InvalidCastException);
 }
 
 TEST(Registration, BaseMustComeFirst) {
