@@ -386,4 +386,15 @@ TEST(MsgIds, EqualityHashAndEquals) {
     EXPECT_EQ(fresh.Ids(), TMsgIds(0, 0, false, 0));
 }
 
+TEST(FieldPacker, DebugTextForwarders) {
+    using Ostrel::MsgUnknownPacker;
+    EXPECT_EQ(MsgUnknownPacker::ToString(std::vector<int32_t>{1, 2, 3}, false), "[3]{1, 2, 3 }");
+    EXPECT_EQ(MsgUnknownPacker::AryToString(std::vector<uint8_t>{1, 0xAB}, true), "[2]{0x1, 0xAB }");
+    EXPECT_EQ(MsgUnknownPacker::ToString(std::vector<std::vector<int32_t>>{{1, 2}, {3}}, false),
+              "[2]{\n  [2]{ 1 ;  2 },\n  [1]{ 3 },\n}");
+    EXPECT_EQ(MsgUnknownPacker::ToString(std::map<int32_t, std::string>{{1, "a"}, {2, "b"}}, false),
+              "[2]{1:a, 2:b}");
+    EXPECT_EQ(Ostrel::JsonMsg::HeartBeatReq().ToString(), "Ostrel.JsonMsg.HeartBeatReq");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "analytics/Dumps.h"
 #include "analytics/TypeInfo.h"
 #include "common/Errors.h"
 
@@ -99,6 +101,29 @@ class MsgUnknownPacker : public Object {
     static void swap(uint16_t* value) { *value = swap(*value); }  // in place
     // UTF-8 bytes to text, cut at the first NUL; no array gives the empty text.
     static std::string Utf8ToString(const std::optional<ByteArray>& data);
+
+    // Debug-text forwarders to the dumps of Utils (the list form is FmtHelper::ToString<T>(items,
+    // prtItems) itself: a list and an array are both std::vector here).
+    using Object::ToString;
+    template <class T>
+    static std::string ToString(const std::vector<T>& ary, bool hex) {
+        return Utils::AryToString(ary, hex);
+    }
+    template <class T>
+    static std::string ToString(const Array2D<T>& ary, bool hex) {
+        return Utils::AryToString(ary, hex);
+    }
+    template <class T>
+    static std::string ToString(const std::vector<std::vector<T>>& ary, bool hex) {
+        return Utils::AryToString(ary, hex);
+    }
+    template <class K, class V, class... Rest>
+    static std::string ToString(const std::map<K, V, Rest...>& dict, bool hex) {
+        return Utils::DictToString(dict, hex);
+    }
+    static std::string AryToString(const std::vector<uint8_t>& ary, bool hex) {
+        return Utils::AryToString(ary, hex);
+    }
 
     const TMsgIds& Ids() const { return m_ids.ids; }
     int32_t Cursor() const { return m_offset; }
