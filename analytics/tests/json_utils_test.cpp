@@ -38,6 +38,9 @@ struct BaseReq : Ostrel::IJsonWritable, common::Boxed {
 struct ButtonReq : BaseReq {
     void WriteJson(nlohmann::json& j) const override { j = {{"kind", 2}, {"name", "btn"}}; }
 };
+struct FailingReq : BaseReq {
+    void WriteJson(nlohmann::json&) const override { throw std::runtime_error("no writer"); }
+};
 
 class JsonHelpers : public ::testing::Test {
   protected:
@@ -126,6 +129,10 @@ TEST_F(JsonHelpers, WritesCompactJsonAndLogsWriterFailures) {
     EXPECT_EQ(JsonUtils::ToJson(asBase), R"({"kind":2,"name":"btn"})");  // the actual class's members
     EXPECT_TRUE(log->Calls().empty());
 
+    const FailingReq failing;
+    EXPECT_EQ(JsonUtils::ToJson(static_cast<const Ostrel::IJsonWritable&>(failing)), "");
+    ExpectOneFailure("req");  // the object's own text form, found through its actual class
+    log->Clear();
     EXPECT_EQ(JsonUtils::ToJson(Broken{}), "");
     ExpectOneFailure("Broken#1");
     log->Clear();
