@@ -30,7 +30,9 @@ std::optional<ByteArray> MsgUnknownPacker::Pack() {
     packEnd();
     if (m_offset <= 0) return std::nullopt;
     // The cursor may stand past the buffer only after a failed write, which has already thrown.
-    return ByteArray(m_buf.begin(), m_buf.begin() + std::min(m_offset, BUF_SIZE));
+    ByteArray bytes(static_cast<size_t>(std::min(m_offset, BUF_SIZE)));
+    std::memcpy(bytes.data(), m_buf.data(), bytes.size());  // a library block copy beats rep movs here
+    return bytes;
 }
 
 const MsgUnknownPacker::Buffer& MsgUnknownPacker::Pack(int32_t& bodyLen, std::span<const uint8_t>) {
