@@ -1,0 +1,231 @@
+#include <engine/Engine.h>
+#include <engine/SceneManager.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/ClientProgram.h"
+#include "app/HotUpdateLayer.h"
+#include "common/Errors.h"
+#include "framework/AppFolders.h"
+#include "framework/GuardedPrefs.h"
+#include "framework/LogCapture.h"
+#include "framework/ProgramSettings.h"
+#include "host/BundleLoader.h"
+#include "host/GameSession.h"
+#include "host/HallLogicApi.h"
+#include "host/HelperTimer.h"
+#include "host/Lua.h"
+#include "host/Messenger.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using framework::LogLevel;
+
+constexpr const char* kStartLine = "DevUder started: music 1.00, effects 1.00, scripts in ";
+constexpr const char* kHubLine = "hub: hello from the hub";
+
+// An empty scene to leave the game for.
+class LobbySource final : public engine::ISceneSource {
+  public:
+    std::optional<engine::SceneFile> Find(const std::string& name) override {
+        if (name != "Lobby") return std::nullopt;
+        return engine::SceneFile{"lobby", R"({"objects":[{"name":"Lobby"}]})"};
+    }
+};
+
+class ClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::ResetForTests();
+        root = fs::temp_directory_path() / ("hall_app_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        // The persistent folder is written to (settings store): each test gets its own copy.
+        fs::create_directories(root);
+        fs::copy(fs::path(HALL_RUN_DIR) / "resources", root / "resources", fs::copy_options::recursive);
+        options.fast = true;
+        options.dataDir = (fs::path(HALL_RUN_DIR) / "data").string();
+        options.resourceDir = (root / "resources").string();
+    }
+    void TearDown() override {
+        program.reset();
+        Kaltrin::Lua::DestoryInstance();
+        Kaltrin::GameSession::Reset();
+        Kaltrin::BundleLoader::Reset();
+        Kaltrin::HelperTimer::Reset();
+        Kaltrin::Messenger::Reset();
+        HotUpdateLayer::Uninstall();
+        framework::GuardedPrefs::Reset();
+        engine::ResetForTests();
+        framework::ProgramSettings::Reset();
+        framework::AppFolders::Reset();
+        fs::remove_all(root);
+    }
+
+    void Boot() {
+        program = std::make_unique<ClientProgram>(options);
+        program->Start();
+    }
+    void Frames(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * ClientProgram::kFramesPerSecond + 0.5); ++i)
+            program->Step();
+    }
+    fs::path Bundle() const { return root / "resources" / "Games" / "devuder" / "game.devuder"; }
+
+    fs::path root;
+    Options options;
+    std::unique_ptr<ClientProgram> program;
+};
+
+TEST_F(ClientTest, BootsTheSampleGameAndRunsItsStart) {
+    framework::LogCapture log;
+    Boot();
+    Frames(2.0);
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "loadScene progress:1"));
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "OnLoadGameSceneComplete :LuaGameScene"));
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "AtlasLoader:True"));
+    EXPECT_EQ(log.Count(LogLevel::Info, kStartLine), 1u);
+    EXPECT_TRUE(log.Contains(LogLevel::Info, kHubLine));
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "/Games/DevUder/Lua/"));
+    // The boot line comes before the scene's progress, the progress ends at 1 before completion.
+    const auto entries = log.Entries();
+    auto at = [&](const std::string& part) {
+        return std::find_if(entries.begin(), entries.end(), [&](const framework::LogEntry& e) {
+            return e.text.find(part) != std::string::npos;
+        });
+    };
+    EXPECT_LT(at("LoadAssetsCoroutine(DevUder)"), at("loadScene progress:"));
+    EXPECT_LT(at("loadScene progress:1"), at("OnLoadGameSceneComplete :LuaGameScene"));
+    EXPECT_LT(at("OnLoadGameSceneComplete :LuaGameScene"), at(kStartLine));
+}
+
+TEST_F(ClientTest, LeavingAndComingBackWithinTwentySecondsSkipsTheBundle) {
+    Boot();
+    Frames(2.0);
+    engine::SceneManager::AddSceneSource(std::make_shared<LobbySource>());
+    framework::LogCapture log;
+    ASSERT_TRUE(engine::SceneManager::LoadSceneAsync("Lobby"));
+    Frames(1.0);
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "OnUnloadGameSceneComplete :LuaGameScene"));
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "OnLoadGameSceneComplete ----003"));
+    // Back to the boot scene: its boot component starts the game again.
+    ASSERT_TRUE(engine::SceneManager::LoadSceneAsync("Boot"));
+    Frames(2.0);
+    EXPECT_FALSE(log.Contains(LogLevel::Error, "LoadAssetsCoroutine"));
+    EXPECT_EQ(log.Count(LogLevel::Info, kStartLine), 1u);
+    Frames(25.0);
+    EXPECT_FALSE(log.Contains(LogLevel::Info, "ReleaseAssets Start"));
+}
+
+TEST_F(ClientTest, AfterTwentySecondsTheBundleIsReadAgain) {
+    Boot();
+    Frames(2.0);
+    engine::SceneManager::AddSceneSource(std::make_shared<LobbySource>());
+    framework::LogCapture log;
+    ASSERT_TRUE(engine::SceneManager::LoadSceneAsync("Lobby"));
+    Frames(21.0);
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "ReleaseAssets Start"));
+    EXPECT_FALSE(Kaltrin::GameSession::Instance()->bundleLoaded);
+    ASSERT_TRUE(engine::SceneManager::LoadSceneAsync("Boot"));
+    Frames(2.0);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "LoadAssetsCoroutine(DevUder)"));
+    EXPECT_EQ(log.Count(LogLevel::Info, kStartLine), 1u);
+}
+
+TEST_F(ClientTest, ATamperedBundleIsRefused) {
+    {
+        std::fstream f(Bundle(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(10);
+        f.put('\x7f');
+    }
+    framework::LogCapture log;
+    Boot();
+    Frames(2.0);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "The asset bundle failed to load"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "signature does not match"));
+    EXPECT_FALSE(log.Contains(LogLevel::Info, kStartLine));
+    EXPECT_FALSE(Kaltrin::GameSession::Instance()->bundleLoaded);
+}
+
+TEST_F(ClientTest, AnUnsignedBundleNeedsTheDevelopmentOption) {
+    fs::remove(Bundle().string() + ".sig");
+    options.settingsFile = (root / "empty.settings").string();
+    std::ofstream(*options.settingsFile) << "guarded_prefs_secret = test-secret\n";
+    {
+        framework::LogCapture log;
+        Boot();
+        Frames(2.0);
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "unsigned bundles are refused"));
+        EXPECT_FALSE(log.Contains(LogLevel::Info, kStartLine));
+    }
+    TearDown();
+    SetUp();
+    fs::remove(Bundle().string() + ".sig");
+    options.settingsFile = (root / "empty.settings").string();
+    std::ofstream(*options.settingsFile) << "guarded_prefs_secret = test-secret\n";
+    options.allowUnsignedBundles = true;
+    framework::LogCapture log;
+    Boot();
+    Frames(2.0);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "--allow-unsigned-bundles"));
+    EXPECT_TRUE(log.Contains(LogLevel::Info, kStartLine));
+}
+
+TEST_F(ClientTest, ABadGameNameIsRefused) {
+    Boot();
+    Frames(2.0);
+    framework::LogCapture log;
+    Kaltrin::GameSession::Instance()->LoadGame("../devuder", "lua_main", "Scenes/LuaGameScene", nullptr);
+    Frames(1.0);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Invalid game name \"../devuder\""));
+    EXPECT_FALSE(Kaltrin::GameSession::Instance()->bundleLoaded);
+}
+
+TEST_F(ClientTest, HotUpdateStandInServesVolumesAndCallsByName) {
+    Boot();
+    EXPECT_EQ(Kaltrin::HallLogicApi::BgMusicVolume(), 1.0f);  // the store's read default
+    Kaltrin::HallLogicApi::SetEffectVolume(0.25f);
+    EXPECT_EQ(framework::GuardedPrefs::GetFloat(kEffectVolumeKey, 1.0f), 0.25f);
+    EXPECT_EQ(Kaltrin::HallLogicApi::EffectVolume(), 0.25f);
+    EXPECT_EQ(
+        Kaltrin::HallLogicApi::StaticInvoke("Kaltrin.PathManager", "GetAssetBundleNameForGame", {"DevUder"}),
+        common::Value("game.devuder"));
+    EXPECT_THROW(Kaltrin::HallLogicApi::StaticInvoke("Kaltrin.PathManager", "NoSuch", {}),
+                 common::ArgumentException);
+}
+
+TEST(ClientOptions, ParsesAndRefuses) {
+    const Options o = ParseOptions({"--fast", "--seconds", "2.5", "--log-level", "error",
+                                    "--allow-unsigned-bundles", "--data-dir", "d", "--resource-dir", "r"});
+    EXPECT_TRUE(o.fast);
+    EXPECT_EQ(o.seconds, 2.5);
+    EXPECT_EQ(o.logLevel, "error");
+    EXPECT_TRUE(o.allowUnsignedBundles);
+    EXPECT_EQ(o.dataDir, "d");
+    EXPECT_EQ(o.resourceDir, "r");
+    EXPECT_TRUE(ParseOptions({"--help"}).help);
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--seconds"}, {"--seconds", "x"}, {"--seconds", "-1"}, {"--log-level", "loud"}, {"--what"}}) {
+        EXPECT_THROW(ParseOptions(bad), common::ArgumentException) << bad[0];
+    }
+}
+
+TEST_F(ClientTest, RunStopsAfterTheGivenSecondsAndQuits) {
+    options.seconds = 1.0;
+    Boot();
+    std::atomic<bool> stop{false};
+    bool quitHook = false;
+    program->onQuit.push_back([&] { quitHook = true; });
+    EXPECT_EQ(program->Run(stop), 0);
+    EXPECT_NEAR(program->elapsed(), 1.0, 1e-6);
+    EXPECT_TRUE(quitHook);
+    EXPECT_TRUE(engine::FrameLoop::isQuitting());
+}
+
+}  // namespace
+}  // namespace app
