@@ -1,0 +1,62 @@
+// Template descriptions from anywhere: a bad one throws FormatException and leaves nothing.
+#include <engine/Engine.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+struct Probe : engine::Behaviour {
+    static constexpr const char* kScriptName = "Fuzz.Probe";
+    int count = 0;
+    float speed = 0;
+    std::string label;
+    engine::Vector3 offset;
+    engine::Color32 tint;
+    std::vector<engine::Handle<engine::Sprite>> sprites;
+    engine::Handle<engine::GameObject> root;
+    engine::Handle<engine::Transform> target;
+    template <class D>
+    static void Describe(D& d) {
+        d.template base<engine::Behaviour>();
+        d.field("count", &Probe::count);
+        d.field("speed", &Probe::speed);
+        d.field("label", &Probe::label);
+        d.field("offset", &Probe::offset);
+        d.field("tint", &Probe::tint);
+        d.field("sprites", &Probe::sprites);
+        d.field("root", &Probe::root);
+        d.field("target", &Probe::target);
+    }
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string folder = [] {
+        engine::ResetForTests();
+        engine::ComponentRegistry::Register<Probe>();
+        auto dir =
+            std::filesystem::temp_directory_path() / ("fuzz_engine_template_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "s.sprite.json") << R"({"width": 1, "height": 1})";
+        engine::Debug::SetSink([](auto, auto, auto) {});
+        return dir.string();
+    }();
+    engine::Resources::SetFolder(folder);
+    std::ofstream(folder + "/t.template.json", std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    try {
+        auto copy = engine::Object::Instantiate(engine::Resources::Load("t"));
+        auto second = engine::Object::Instantiate(copy);
+        engine::Object::DestroyImmediate(copy);
+        engine::Object::DestroyImmediate(second);
+    } catch (const common::Exception&) {
+    }
+    if (engine::SceneManager::GetActiveScene().rootCount() != 0) std::abort();  // something stayed
+    engine::ResetForTests();
+    engine::ComponentRegistry::Register<Probe>();
+    return 0;
+}
