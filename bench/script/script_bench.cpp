@@ -200,9 +200,10 @@ double TimeOnce(const script::Function& f, int n) {
 // The measured loop over the baseline, each the best of interleaved rounds.
 double Ratio(const script::Function& measured, const script::Function& baseline) {
     double m = 1e9, b = 1e9;
-    for (int round = 0; round < 30; ++round) {
-        m = std::min(m, TimeOnce(measured, kCalls * 20));
-        b = std::min(b, TimeOnce(baseline, kCalls * 20));
+    // Short rounds, many of them: the best of each is the least disturbed by the machine.
+    for (int round = 0; round < 200; ++round) {
+        m = std::min(m, TimeOnce(measured, kCalls * 5));
+        b = std::min(b, TimeOnce(baseline, kCalls * 5));
     }
     return m / b;
 }
