@@ -192,9 +192,25 @@ struct FieldConverter<Handle<T>> {
     }
 };
 
+// The verbs of a class statement that only concern scripts; field visitors ignore them.
+struct FieldsOnlyVisitor {
+    template <class... A>
+    void method(A&&...) {}
+    template <class... A>
+    void staticMethod(A&&...) {}
+    template <class... A>
+    void staticField(A&&...) {}
+    template <class... A>
+    void property(A&&...) {}
+    template <class... A>
+    void staticProperty(A&&...) {}
+    template <class... A>
+    void constructor() {}
+};
+
 // Reads `field` entries of a class statement from a JSON object of field values.
 template <class T>
-class SceneFieldSetter {
+class SceneFieldSetter : public FieldsOnlyVisitor {
   public:
     SceneFieldSetter(T& target, const nlohmann::json& values, FieldContext& context,
                      std::set<std::string>& used)
@@ -218,18 +234,6 @@ class SceneFieldSetter {
             detail::ThrowField(std::string("field '") + name + "': " + e.what());
         }
     }
-    template <class... A>
-    void method(A&&...) {}
-    template <class... A>
-    void staticMethod(A&&...) {}
-    template <class... A>
-    void staticField(A&&...) {}
-    template <class... A>
-    void property(A&&...) {}
-    template <class... A>
-    void staticProperty(A&&...) {}
-    template <class... A>
-    void constructor() {}
 
   private:
     T& target_;
@@ -258,7 +262,7 @@ V CopyFieldValue(const V& v, const CopyMap& map) {
 
 // Copies `field` entries from one instance to another, remapping references into the copy.
 template <class T>
-class FieldCopier {
+class FieldCopier : public FieldsOnlyVisitor {
   public:
     FieldCopier(const T& from, T& to, const CopyMap& map) : from_(from), to_(to), map_(map) {}
 
@@ -273,18 +277,6 @@ class FieldCopier {
     void field(const char*, V C::*member) {
         static_cast<C&>(to_).*member = CopyFieldValue(static_cast<const C&>(from_).*member, map_);
     }
-    template <class... A>
-    void method(A&&...) {}
-    template <class... A>
-    void staticMethod(A&&...) {}
-    template <class... A>
-    void staticField(A&&...) {}
-    template <class... A>
-    void property(A&&...) {}
-    template <class... A>
-    void staticProperty(A&&...) {}
-    template <class... A>
-    void constructor() {}
 
   private:
     const T& from_;
