@@ -187,33 +187,30 @@ TEST(FieldPacker, WritersFailAtTheBufferEndAsTheTableSays) {
     EXPECT_EQ(q.m_buf[1023], 4);
 }
 
-TEST(FieldPacker, ReadersFailAtTheBufferEndAsTheTableSays) {
+// A read at `cursor` raises Error, leaving the target and the cursor as the failure table says.
+template <class T, class Error>
+void ExpectReadFailure(int32_t cursor, T before, T after, int32_t cursorAfter) {
     Probe p;
-    int16_t s16 = 42;
-    p.m_offset = 1023;
-    EXPECT_THROW(p.unpackField(s16), common::IndexOutOfRangeException);
-    EXPECT_EQ(s16, 42);
-    EXPECT_EQ(p.m_offset, 1025);
+    T target = before;
+    p.m_offset = cursor;
+    EXPECT_THROW(p.unpackField(target), Error) << cursor;
+    EXPECT_EQ(target, after) << cursor;
+    EXPECT_EQ(p.m_offset, cursorAfter) << cursor;
+}
 
-    int64_t s64 = 42;
-    p.m_offset = 1017;
-    EXPECT_THROW(p.unpackField(s64), common::IndexOutOfRangeException);
-    EXPECT_EQ(s64, 0);
-    EXPECT_EQ(p.m_offset, 1017);
+TEST(FieldPacker, ReadersFailAtTheBufferEndAsTheTableSays) {
+    ExpectReadFailure<int16_t, common::IndexOutOfRangeException>(1023, 42, 42, 1025);
+    ExpectReadFailure<uint32_t, common::IndexOutOfRangeException>(1024, 42, 42, 1025);
+    ExpectReadFailure<int64_t, common::IndexOutOfRangeException>(1017, 42, 0, 1017);
+    ExpectReadFailure<uint64_t, common::IndexOutOfRangeException>(1020, 42, 0, 1020);
+    ExpectReadFailure<float, common::ArgumentException>(1021, 2.5f, 2.5f, 1025);
+    ExpectReadFailure<double, common::ArgumentException>(1017, 2.5, 2.5, 1025);
+
+    Probe p;
+    int64_t last = 42;
     p.m_offset = 1016;
-    EXPECT_NO_THROW(p.unpackField(s64));
+    EXPECT_NO_THROW(p.unpackField(last));
     EXPECT_EQ(p.m_offset, 1024);
-
-    float f = 2.5f;
-    p.m_offset = 1021;
-    EXPECT_THROW(p.unpackField(f), common::ArgumentException);
-    EXPECT_EQ(f, 2.5f);
-    EXPECT_EQ(p.m_offset, 1025);
-    double d = 2.5;
-    p.m_offset = 1017;
-    EXPECT_THROW(p.unpackField(d), common::ArgumentException);
-    EXPECT_EQ(d, 2.5);
-    EXPECT_EQ(p.m_offset, 1025);
 }
 
 TEST(FieldPacker, ArrayReadersGuardCountAndResize) {
