@@ -92,11 +92,4 @@ void DestroyShared(Box* b) {
     static_cast<SharedBox*>(b)->held.~shared_ptr<void>();
 }
 
-std::vector<RegisterFn> EngineUIExportList() {
-    return {};
-}
-std::vector<RegisterFn> EngineAdsExportList() {
-    return {};
-}
-
 }  // namespace script

@@ -8,6 +8,7 @@
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "script/Bind.h"
+#include "script/Bridge.h"
 #include "script/Convert.h"
 
 namespace script {
