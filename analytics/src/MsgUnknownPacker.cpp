@@ -109,7 +109,7 @@ template <class F, class Bits>
 void MsgUnknownPacker::readFloat(F& field) {
     const int64_t start = m_offset;
     m_offset += static_cast<int32_t>(sizeof(F));
-    if (start + static_cast<int64_t>(sizeof(F)) > BUF_SIZE)
+    if (start < 0 || start + static_cast<int64_t>(sizeof(F)) > BUF_SIZE)
         throw common::ArgumentException("Destination array is not long enough.");
     Bits bits = 0;
     for (size_t i = 0; i < sizeof(F); ++i) bits |= Bits{m_buf[static_cast<size_t>(start) + i]} << (8 * i);
@@ -132,7 +132,7 @@ void MsgUnknownPacker::unpackField(double& field) {
 void MsgUnknownPacker::unpackField(std::span<uint8_t> ary, int32_t iDataLen) {
     for (int32_t i = 0; i < iDataLen && m_offset < BUF_SIZE; ++i) {
         if (static_cast<size_t>(i) >= ary.size()) outOfRange();
-        ary[static_cast<size_t>(i)] = m_buf[static_cast<size_t>(m_offset++)];
+        ary[static_cast<size_t>(i)] = at(m_offset++);
     }
 }
 

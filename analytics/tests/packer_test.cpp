@@ -174,6 +174,17 @@ TEST(FieldPacker, WritersFailAtTheBufferEndAsTheTableSays) {
     // Every later access fails too.
     EXPECT_THROW(p.packField(uint8_t{1}), common::IndexOutOfRangeException);
 
+    // A cursor that a message has set below 0 is refused too, never used as an index.
+    Probe negative;
+    negative.m_offset = -4;
+    EXPECT_THROW(negative.packField(uint8_t{1}), common::IndexOutOfRangeException);
+    negative.m_offset = -4;
+    float f = 0;
+    EXPECT_THROW(negative.unpackField(f), common::ArgumentException);
+    negative.m_offset = -4;
+    std::array<uint8_t, 2> two{};
+    EXPECT_THROW(negative.unpackField(std::span<uint8_t>(two), 2), common::IndexOutOfRangeException);
+
     // A block that does not fit writes nothing and leaves the cursor.
     Probe q;
     q.m_offset = 1020;

@@ -222,7 +222,7 @@ class MsgUnknownPacker : public Object {
     void putBytes(uint64_t value, int width) {
         for (int i = 0; i < width; ++i) {
             int32_t pos = m_offset++;
-            if (pos >= BUF_SIZE) outOfRange();
+            if (pos < 0 || pos >= BUF_SIZE) outOfRange();
             m_buf[static_cast<size_t>(pos)] = static_cast<uint8_t>(value >> (8 * i));
         }
     }
