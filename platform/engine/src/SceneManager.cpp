@@ -94,11 +94,13 @@ class SceneLoad final : public AsyncOperation, public detail::Stepper {
             auto scene = w.NewScene(name_);
             std::vector<GameObject*> roots = detail::Build(*desc_, scene, nullptr);
             if (mode_ == LoadSceneMode::Single) {
+                // Objects that the old scenes' hooks create while they die land in the new one.
+                w.activeScene = scene;
                 auto old = w.scenes;
                 for (auto& s : old) w.UnloadScene(s);
             }
             w.scenes.push_back(scene);
-            if (mode_ == LoadSceneMode::Single || !w.activeScene) w.activeScene = scene;
+            if (!w.activeScene) w.activeScene = scene;
             for (GameObject* go : roots) w.WakeTree(go);
             progress_ = 1;
             done_ = true;

@@ -71,6 +71,20 @@ TEST_F(Scenes, SingleLoadProgressesThenReplacesScenesAndKeepsMarkedObjects) {
                                         "board:Update", "board:LateUpdate"}));
 }
 
+TEST_F(Scenes, ObjectsMadeByDyingHooksLandInTheNewScene) {
+    struct Farewell : Behaviour {
+        void OnDestroy() override { GameObject::Create("made while dying"); }
+    };
+    GameObject::Create("old")->AddComponent<Farewell>();
+    auto op = SceneManager::LoadSceneAsync("Scenes/Other");
+    for (int i = 0; i < 3; ++i) Frame();
+    ASSERT_TRUE(op->isDone());
+    auto made = GameObject::Find("made while dying");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->scene(), SceneManager::GetActiveScene());
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "Other");
+}
+
 TEST_F(Scenes, AdditiveLoadAndUnload) {
     auto first = SceneManager::GetActiveScene();
     auto op = SceneManager::LoadSceneAsync("Scenes/Other", LoadSceneMode::Additive);
