@@ -75,6 +75,11 @@ class ClientTest : public ::testing::Test {
         for (int i = 0; i < static_cast<int>(seconds * ClientProgram::kFramesPerSecond + 0.5); ++i)
             program->Step();
     }
+    // Leaves the game scene for an empty one, as the hall does.
+    void LeaveForLobby() {
+        engine::SceneManager::AddSceneSource(std::make_shared<LobbySource>());
+        ASSERT_TRUE(engine::SceneManager::LoadSceneAsync("Lobby"));
+    }
     fs::path Bundle() const { return root / "resources" / "Games" / "devuder" / "game.devuder"; }
 
     fs::path root;
@@ -107,9 +112,8 @@ TEST_F(ClientTest, BootsTheSampleGameAndRunsItsStart) {
 TEST_F(ClientTest, LeavingAndComingBackWithinTwentySecondsSkipsTheBundle) {
     Boot();
     Frames(2.0);
-    engine::SceneManager::AddSceneSource(std::make_shared<LobbySource>());
     framework::LogCapture log;
-    ASSERT_TRUE(engine::SceneManager::LoadSceneAsync("Lobby"));
+    LeaveForLobby();
     Frames(1.0);
     EXPECT_TRUE(log.Contains(LogLevel::Info, "OnUnloadGameSceneComplete :LuaGameScene"));
     EXPECT_TRUE(log.Contains(LogLevel::Info, "OnLoadGameSceneComplete ----003"));
@@ -125,9 +129,8 @@ TEST_F(ClientTest, LeavingAndComingBackWithinTwentySecondsSkipsTheBundle) {
 TEST_F(ClientTest, AfterTwentySecondsTheBundleIsReadAgain) {
     Boot();
     Frames(2.0);
-    engine::SceneManager::AddSceneSource(std::make_shared<LobbySource>());
     framework::LogCapture log;
-    ASSERT_TRUE(engine::SceneManager::LoadSceneAsync("Lobby"));
+    LeaveForLobby();
     Frames(21.0);
     EXPECT_TRUE(log.Contains(LogLevel::Info, "ReleaseAssets Start"));
     EXPECT_FALSE(Kaltrin::GameSession::Instance()->bundleLoaded);

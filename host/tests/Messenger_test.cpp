@@ -11,6 +11,17 @@
 namespace Kaltrin {
 namespace {
 
+// The message of the E that `f` throws, or "" when it throws none.
+template <class E, class F>
+std::string MessageOf(F f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "";
+}
+
 class MessengerTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -63,56 +74,29 @@ TEST_F(MessengerTest, RemovingTheLastListenerDropsTheEntry) {
 TEST_F(MessengerTest, NoneListenerEntryFailsBroadcastAndRemove) {
     Messenger::AddListener("ev", Callback());
     ASSERT_TRUE(Messenger::eventTable().Contains("ev"));
-    try {
-        Messenger::Broadcast("ev", 1);
-        FAIL();
-    } catch (const Messenger::BroadcastException& e) {
-        EXPECT_STREQ(
-            e.what(),
-            "Broadcasting message \"ev\" but listeners have a different signature than the broadcaster.");
-    }
-    try {
-        Messenger::RemoveListener("ev", Recorder("h"));
-        FAIL();
-    } catch (const Messenger::ListenerException& e) {
-        EXPECT_STREQ(
-            e.what(),
-            "Attempting to remove listener with for event type \"ev\" but current listener is null.");
-    }
+    EXPECT_EQ(MessageOf<Messenger::BroadcastException>([&] { Messenger::Broadcast("ev", 1); }),
+              "Broadcasting message \"ev\" but listeners have a different signature than the broadcaster.");
+    EXPECT_EQ(
+        MessageOf<Messenger::ListenerException>([&] { Messenger::RemoveListener("ev", Recorder("h")); }),
+        "Attempting to remove listener with for event type \"ev\" but current listener is null.");
 }
 
 TEST_F(MessengerTest, ListenerErrorsAndTexts) {
-    try {
-        Messenger::RemoveListener("nothing", Recorder("h"));
-        FAIL();
-    } catch (const Messenger::ListenerException& e) {
-        EXPECT_STREQ(
-            e.what(),
-            "Attempting to remove listener for type \"nothing\" but Messenger doesn't know about this event "
-            "type.");
-    }
+    EXPECT_EQ(
+        MessageOf<Messenger::ListenerException>([&] { Messenger::RemoveListener("nothing", Recorder("h")); }),
+        "Attempting to remove listener for type \"nothing\" but Messenger doesn't know about this event "
+        "type.");
     // A listener of another type can reach the table only by replacing it.
     EventTable table;
     table.Entry("ev") = Delegate("LoadGameProgressHandler", Recorder("x").Members());
     Messenger::SetEventTable(std::move(table));
-    try {
-        Messenger::AddListener("ev", Recorder("h"));
-        FAIL();
-    } catch (const Messenger::ListenerException& e) {
-        EXPECT_STREQ(
-            e.what(),
-            "Attempting to add listener with inconsistent signature for event type ev. Current listeners "
-            "have type LoadGameProgressHandler and listener being added has type Callback");
-    }
-    try {
-        Messenger::RemoveListener("ev", Recorder("h"));
-        FAIL();
-    } catch (const Messenger::ListenerException& e) {
-        EXPECT_STREQ(
-            e.what(),
-            "Attempting to remove listener with inconsistent signature for event type ev. Current listeners "
-            "have type LoadGameProgressHandler and listener being removed has type Callback");
-    }
+    EXPECT_EQ(MessageOf<Messenger::ListenerException>([&] { Messenger::AddListener("ev", Recorder("h")); }),
+              "Attempting to add listener with inconsistent signature for event type ev. Current listeners "
+              "have type LoadGameProgressHandler and listener being added has type Callback");
+    EXPECT_EQ(
+        MessageOf<Messenger::ListenerException>([&] { Messenger::RemoveListener("ev", Recorder("h")); }),
+        "Attempting to remove listener with inconsistent signature for event type ev. Current listeners "
+        "have type LoadGameProgressHandler and listener being removed has type Callback");
     EXPECT_THROW(Messenger::Broadcast("ev", 1), Messenger::BroadcastException);
     // An absent listener for a name with listeners fails in the type comparison; nothing changes.
     Messenger::Reset();
