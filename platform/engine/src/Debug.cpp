@@ -8,8 +8,10 @@
 namespace engine {
 
 namespace {
+// The sink runs under the lock, so that a sink being replaced (a capture going away) is never
+// called afterwards; recursive, so that a sink may log.
 struct LogState {
-    std::mutex mutex;
+    std::recursive_mutex mutex;
     Debug::Sink sink;
 };
 LogState& State() {
@@ -38,13 +40,9 @@ const char* LogTypeName(LogType type) {
 }
 
 void Debug::Write(LogType type, std::string_view text, const Object* context) {
-    Sink sink;
-    {
-        std::lock_guard lock(State().mutex);
-        sink = State().sink;
-    }
-    if (sink)
-        sink(type, text, context);
+    std::lock_guard lock(State().mutex);
+    if (State().sink)
+        State().sink(type, text, context);
     else
         DefaultSink(type, text, context);
 }
