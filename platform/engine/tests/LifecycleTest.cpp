@@ -166,21 +166,18 @@ TEST_F(Lifecycle, DestroyOfAParentTakesItsChildren) {
 }
 
 TEST_F(Lifecycle, DestroyImmediateInsideAnotherComponentsHookIsSafe) {
-    auto victim = Make("v", "v");
     struct Killer : Behaviour {
         Handle<GameObject> target;
         void Update() override { Object::DestroyImmediate(target); }
     };
-    // The killer updates first, the victim after it in the same pass.
-    auto go = GameObject::Create("k");
-    auto killer = go->AddComponent<Killer>();
-    auto victimGo = victim->gameObject();
-    Object::DestroyImmediate(victimGo);
-    auto v2 = Make("v2", "v2");
-    killer->target = v2->gameObject();
+    // The killer updates first; its victim, later in the same pass, must simply be skipped.
+    auto killer = GameObject::Create("k")->AddComponent<Killer>();
+    auto victim = Make("v", "v");
+    killer->target = victim->gameObject();
     Frame(0.02);
-    EXPECT_FALSE(v2);
-    EXPECT_EQ(std::count(journal().begin(), journal().end(), "v2:Update"), 0);
+    EXPECT_FALSE(victim);
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "v:Update"), 0);
+    EXPECT_EQ(journal().back(), "v:OnDestroy");
 }
 
 TEST_F(Lifecycle, DestroyingAComponentLeavesItsObject) {
