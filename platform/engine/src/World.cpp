@@ -12,7 +12,9 @@ World& World::Get() {
     return world;
 }
 
-World::World() { Reset(); }
+World::World() {
+    Reset();
+}
 
 World::~World() {
     // At process exit: free everything without running hooks, which may reach statics that
