@@ -49,6 +49,8 @@ TEST_F(GameSessionTest, BootComponentLoadsTheFirstGame) {
 TEST_F(GameSessionTest, ProgressValuesOfOneLoad) {
     WriteBundle("DevUder");
     Load("DevUder", "lua_main", "Scenes/LuaGameScene", Recorder());
+    // The bundle routine's first test runs at once, in the same frame.
+    EXPECT_EQ(progress, (std::vector<float>{0.0f}));
     Run(1.0);
     ASSERT_FALSE(progress.empty());
     const auto one = std::count(progress.begin(), progress.end(), 1.0f);
