@@ -48,14 +48,18 @@ std::uint32_t HelperTimer::Add(float time, Action func, std::optional<std::strin
     if (flag && !flag->empty() && onlyOneFlagTimer) {
         std::uint32_t result = 0;
         HelperTimer& service = *Timer();
-        for (auto* list : {&service.mWait, &service.mAdd}) {
-            for (TimerData& t : *list) {
-                if (t.flag == flag) {
-                    t.func = func;
-                    result = t.id;
-                }
-            }
+        auto merge = [&](TimerData& t) {
+            if (t.flag != flag) return;
+            t.func = func;
+            result = t.id;
+        };
+        for (std::size_t i = 0; i < service.mWait.size(); ++i) {
+            // A timer that has already come due in the running pass is being dropped: merging into
+            // it would hand back an id whose action never runs.
+            if (i < service.mDue.size() && service.mDue[i]) continue;
+            merge(service.mWait[i]);
         }
+        for (TimerData& t : service.mAdd) merge(t);
         if (result != 0) return result;
     }
     TimerData t;
@@ -112,6 +116,7 @@ void HelperTimer::Update() {
         ++kept;
     }
     mWait.resize(kept);
+    mDue.clear();
 }
 
 void HelperTimer::Start() {

@@ -150,6 +150,16 @@ TEST_F(HelperTimerTest, ActionsAddAndCancelDuringAPass) {
     EXPECT_EQ(fired, (std::vector<std::string>{"first", "last", "added"}));
 }
 
+TEST_F(HelperTimerTest, MergingFromAFiringTimerMakesANewTimer) {
+    std::uint32_t again = 0;
+    const std::uint32_t first = HelperTimer::Wait(
+        -1.0f, [&] { again = HelperTimer::Wait(-1.0f, Record("again"), "x", true); }, "x", false);
+    engine::StepFrame(*clock, 0.016);
+    EXPECT_EQ(again, first + 1);  // not the id of the timer that has just fired
+    engine::StepFrame(*clock, 0.016);
+    EXPECT_EQ(fired, (std::vector<std::string>{"again"}));
+}
+
 TEST_F(HelperTimerTest, ATimerCancellingItselfWhileFiring) {
     std::uint32_t self = 0;
     self = HelperTimer::Wait(
