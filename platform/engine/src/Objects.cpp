@@ -159,7 +159,7 @@ void Component::SetName(std::string name) {
 
 Behaviour::~Behaviour() {
     auto& w = World::Get();
-    if (slot_ < w.behaviours.size() && w.behaviours[slot_] == this) w.behaviours[slot_] = nullptr;
+    w.UnregisterBehaviour(this);
     w.StopRoutinesOf(this);
 }
 

@@ -47,6 +47,8 @@ void World::Reset() {
     assets.clear();
     objects.clear();
     behaviours.clear();
+    pendingStart.clear();
+    behaviourHoles = false;
     destroyQueue.clear();
     operations.clear();
     bundles.clear();
@@ -138,6 +140,14 @@ Object* World::OwnAsset(std::unique_ptr<Object> asset) {
 void World::RegisterBehaviour(Behaviour* b) {
     b->slot_ = behaviours.size();
     behaviours.push_back(b);
+    pendingStart.emplace_back(b);
+}
+
+void World::UnregisterBehaviour(Behaviour* b) {
+    if (b->slot_ < behaviours.size() && behaviours[b->slot_] == b) {
+        behaviours[b->slot_] = nullptr;
+        behaviourHoles = true;
+    }
 }
 
 void World::Sync(Behaviour* b) {
@@ -277,7 +287,7 @@ void World::DestroyComponentNow(Component* c) {
         if (!cell->alive) return;
         if (b->awoken_) CallHook(b, [&] { b->OnDestroy(); });
         if (!cell->alive) return;
-        if (b->slot_ < behaviours.size() && behaviours[b->slot_] == b) behaviours[b->slot_] = nullptr;
+        UnregisterBehaviour(b);
     }
     c->MarkDead();
     auto it = std::find_if(go->components_.begin(), go->components_.end(),
@@ -296,8 +306,10 @@ void World::FlushDestroyQueue() {
         for (auto& h : queue)
             if (Object* o = h.Get()) DestroyNow(o);
     }
+    if (!behaviourHoles) return;
     std::erase(behaviours, nullptr);
     for (std::size_t i = 0; i < behaviours.size(); ++i) behaviours[i]->slot_ = i;
+    behaviourHoles = false;
 }
 
 // ---- scenes -------------------------------------------------------------------------------
@@ -392,6 +404,23 @@ void World::RunRoutines(bool endOfFrame) {
 
 // ---- frame --------------------------------------------------------------------------------
 
+// Starts, in registration order, the behaviours that are due (also ones that appear during
+// this pass); those still disabled or inactive wait for a later frame.
+void World::RunStarts() {
+    if (pendingStart.empty()) return;
+    std::vector<Handle<Behaviour>> waiting;
+    for (std::size_t i = 0; i < pendingStart.size(); ++i) {
+        Behaviour* b = pendingStart[i].Get();
+        if (!b || b->started_) continue;
+        if (!b->enableDelivered_) {
+            waiting.push_back(pendingStart[i]);
+            continue;
+        }
+        b->started_ = true;
+        CallHook(b, [&] { b->Start(); });
+    }
+    pendingStart = std::move(waiting);
+}
 template <class F>
 void World::ForEachBehaviour(F&& f) {
     const std::size_t n = behaviours.size();
@@ -414,14 +443,8 @@ void World::Step() {
         for (auto& op : ops)
             if (op->Step()) std::erase(operations, op);
     }
-    // 2. start (also for behaviours that appear during this pass)
-    for (std::size_t i = 0; i < behaviours.size(); ++i) {
-        Behaviour* b = behaviours[i];
-        if (b && !b->started_ && b->enableDelivered_) {
-            b->started_ = true;
-            CallHook(b, [&] { b->Start(); });
-        }
-    }
+    // 2. start
+    RunStarts();
     // 3. fixed steps
     accumulator += delta;
     while (fixedDelta > 0 && accumulator + 1e-9 >= fixedDelta) {

@@ -74,7 +74,9 @@ struct World {
     // objects
     std::unordered_map<int, std::unique_ptr<GameObject>> objects;
     std::unordered_map<int, std::unique_ptr<Object>> assets;
-    std::vector<Behaviour*> behaviours;  // dispatch order; nullptr where one died
+    std::vector<Behaviour*> behaviours;           // dispatch order; nullptr where one died
+    bool behaviourHoles = false;                  // some slot is nullptr
+    std::vector<Handle<Behaviour>> pendingStart;  // not started yet, in registration order
     std::vector<Handle<Object>> destroyQueue;
     int buildDepth = 0;  // while > 0, new components do not wake (a description is being built)
 
@@ -118,6 +120,8 @@ struct World {
     // life cycle
     GameObject* NewObject(std::string name, const std::shared_ptr<SceneData>& scene);
     void RegisterBehaviour(Behaviour* b);
+    void UnregisterBehaviour(Behaviour* b);
+    void RunStarts();
     void Sync(Behaviour* b);  // delivers Awake/OnEnable/OnDisable to match the current state
     void RefreshActive(GameObject* go);
     void WakeTree(GameObject* root);  // after a description is built

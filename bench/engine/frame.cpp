@@ -1,0 +1,94 @@
+// The cost of the engine's frame dispatch and of handle access, each against the plain C++
+// it stands for, measured in the same run. Each measured case reports "ratio": its time per
+// iteration over its baseline's.
+#include <benchmark/benchmark.h>
+#include <engine/Engine.h>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+struct Counter : engine::Behaviour {
+    int ticks = 0;
+    void Update() override { ++ticks; }
+    void Tick() { Update(); }  // the same work, reached without the engine
+};
+
+constexpr int kBehaviours = 1000;
+
+template <class F>
+double TimedLoop(benchmark::State& state, F&& body) {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) body();
+    const double total =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    return state.iterations() > 0 ? total / static_cast<double>(state.iterations()) : 0;
+}
+
+std::vector<Counter*> MakeWorld(std::shared_ptr<engine::VirtualClock>& clock) {
+    clock = engine::ResetForTests();
+    std::vector<Counter*> all;
+    for (int i = 0; i < kBehaviours; ++i)
+        all.push_back(engine::GameObject::Create("c")->AddComponent<Counter>().Get());
+    engine::StepFrame(*clock, 0.0);  // everything started
+    return all;
+}
+
+double g_loopNanos = 0;
+double g_rawNanos = 0;
+
+// Baseline: a loop of virtual calls over the same objects.
+void BM_PlainUpdateLoop(benchmark::State& state) {
+    std::shared_ptr<engine::VirtualClock> clock;
+    auto all = MakeWorld(clock);
+    g_loopNanos = TimedLoop(state, [&] {
+        for (Counter* c : all) c->Tick();
+        benchmark::ClobberMemory();
+    });
+    engine::ResetForTests();
+}
+
+// One frame with no fixed step due: start, fixed, update, late-update passes, routines, destruction.
+void BM_FrameStep(benchmark::State& state) {
+    std::shared_ptr<engine::VirtualClock> clock;
+    auto all = MakeWorld(clock);
+    double nanos = TimedLoop(state, [&] {
+        engine::FrameLoop::Step();
+        benchmark::ClobberMemory();
+    });
+    state.counters["ratio"] = g_loopNanos > 0 ? nanos / g_loopNanos : 0;
+    engine::ResetForTests();
+}
+
+void BM_RawPointerAccess(benchmark::State& state) {
+    std::shared_ptr<engine::VirtualClock> clock;
+    auto all = MakeWorld(clock);
+    g_rawNanos = TimedLoop(state, [&] {
+        int sum = 0;
+        for (Counter* c : all) sum += c->ticks;
+        benchmark::DoNotOptimize(sum);
+    });
+    engine::ResetForTests();
+}
+
+void BM_HandleAccess(benchmark::State& state) {
+    std::shared_ptr<engine::VirtualClock> clock;
+    auto all = MakeWorld(clock);
+    std::vector<engine::Handle<Counter>> handles(all.begin(), all.end());
+    double nanos = TimedLoop(state, [&] {
+        int sum = 0;
+        for (const auto& h : handles) sum += h->ticks;  // checked: throws on a dead target
+        benchmark::DoNotOptimize(sum);
+    });
+    state.counters["ratio"] = g_rawNanos > 0 ? nanos / g_rawNanos : 0;
+    engine::ResetForTests();
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlainUpdateLoop);
+BENCHMARK(BM_FrameStep);
+BENCHMARK(BM_RawPointerAccess);
+BENCHMARK(BM_HandleAccess);
+BENCHMARK_MAIN();
