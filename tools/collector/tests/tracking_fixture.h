@@ -66,6 +66,8 @@ class TrackingTest : public ::testing::Test {
         Ostrel::SocketManager::SetTimings(FastTimings());
         Ostrel::Common::LaunchInfo.Clear();
         Ostrel::MsgPktManager::Singleton().ClearAll();
+        // a sanitizer's runtime starts a helper thread with the process's first thread; not ours
+        std::thread([] {}).join();
         fdsBefore_ = OpenFds();
         threadsBefore_ = Threads();
     }
