@@ -6,6 +6,7 @@
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
+#include "host/Messenger.h"
 #include "script/Error.h"
 #include "script/Value.h"
 
@@ -110,6 +111,14 @@ void LuaBehaviour::SetEnv(const std::string& key, const common::Value& val, bool
     }
     script::Table t = LiveTable();
     if (!t.IsNil()) t.Set(key, val);
+}
+
+void LuaBehaviour::Message(const common::Value& arg) {
+    Messenger::Broadcast(GetName() + "Message", arg);
+}
+
+void LuaBehaviour::MessageAll(const common::Value& arg) {
+    Messenger::Broadcast("MessageAll", arg);
 }
 
 engine::Routine LuaBehaviour::CallAfter(engine::WaitInstruction ins, script::Function func, Args args,

@@ -2,6 +2,8 @@
 // delayed calls and waits.
 #include "lua_fixture.h"
 
+#include "host/Messenger.h"
+
 namespace Kaltrin::testing {
 namespace {
 
@@ -201,6 +203,37 @@ TEST(FormatException, NamesTheSourceOrSaysThereIsNone) {
     EXPECT_EQ(LuaBehaviour::FormatException(common::NullReferenceException()),
               "Object reference not set to an instance of an object.\nLua (at <no source>)");
     EXPECT_EQ(LuaBehaviour::FormatExceptionText("plain"), "plain\nLua (at <no source>)");
+}
+
+}  // namespace
+}  // namespace Kaltrin::testing
+
+namespace Kaltrin::testing {
+namespace {
+
+std::vector<script::RegisterFn> HubClass() {
+    return {&script::Register<Messenger>};
+}
+
+TEST_F(BehaviourTest, MessageBroadcastsUnderTheObjectNameAndMessageAllUnderItsOwn) {
+    Messenger::Reset();
+    script::AddRegistrationList("test.hub", 3, &HubClass);
+    Bind(R"(
+        got = {}
+        Kaltrin.Messenger.AddListener("DiceMessage", function(arg) got[#got + 1] = "dice:" .. tostring(arg) end)
+        Kaltrin.Messenger.AddListener("MessageAll", function(arg) got[#got + 1] = "all:" .. tostring(arg) end)
+        local M = {}
+        function M.Start() M.this:Message(1) M.this:MessageAll("x") end
+        return M
+    )");
+    behaviour->Message(2);
+    EXPECT_EQ(Eval<std::string>("return table.concat(got, ',')"), "dice:1,all:x,dice:2");
+    // The hub's errors reach the caller: the name's entry holds no listener.
+    Messenger::Reset();
+    Messenger::AddListener("DiceMessage", Callback());
+    EXPECT_THROW(behaviour->Message(3), Messenger::BroadcastException);
+    Messenger::Reset();
+    script::RemoveRegistrationList("test.hub");
 }
 
 }  // namespace

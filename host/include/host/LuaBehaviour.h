@@ -57,6 +57,11 @@ class LuaBehaviour : public engine::Behaviour {
     // Stops the waits that RunCoroutine started with the same function and an equal instruction.
     void CancelCoroutine(engine::WaitInstruction ins, script::Function func, const Args& args);
 
+    // Broadcasts on the event hub: "<scene object name>Message", or "MessageAll", with `arg`.
+    // The hub's errors reach the caller.
+    void Message(const common::Value& arg);
+    void MessageAll(const common::Value& arg);
+
     const script::Table& GetData() const { return data_; }
     void SetData(script::Table value) { data_ = std::move(value); }
 
@@ -81,6 +86,8 @@ class LuaBehaviour : public engine::Behaviour {
                  static_cast<script::Ref (LuaBehaviour::*)(const std::string&)>(&LuaBehaviour::CallMethod),
                  static_cast<script::Ref (LuaBehaviour::*)(const std::string&, const Args&)>(
                      &LuaBehaviour::CallMethod));
+        d.method("Message", &LuaBehaviour::Message);
+        d.method("MessageAll", &LuaBehaviour::MessageAll);
         d.field("usingUpdate", &LuaBehaviour::usingUpdate);
         d.field("usingFixedUpdate", &LuaBehaviour::usingFixedUpdate);
         d.property("data", &LuaBehaviour::GetData, &LuaBehaviour::SetData);
