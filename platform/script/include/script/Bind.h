@@ -311,6 +311,8 @@ class ClassBinder {
     template <class B>
     void base() {
         static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>);
+        // The base's name is known before it registers, so an out-of-order list can name it.
+        if constexpr (requires { B::kScriptName; }) ClassOf<B>::info.name = B::kScriptName;
         base_ = &ClassOf<B>::info;
         toBase_ = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
     }
