@@ -111,6 +111,23 @@ TEST_F(TrackingTest, EventLostWhileDownSentWhileUp) {
     EXPECT_EQ(Logged("Send| {0}"), 1u);
 }
 
+// Bytes of a packet that an earlier connection left unfinished never prefix the new stream.
+TEST_F(TrackingTest, NewConnectionStartsWithAnEmptyRing) {
+    auto& server = StartCollector();
+    const auto stale = collector::ReplyPacket(6, 17, 0);
+    Ostrel::MsgPktManager::Singleton().Append(stale, 3);
+    Launch();
+    ASSERT_TRUE(Manager().Connect("127.0.0.1", server.Port()));
+    ASSERT_TRUE(server.WaitForRecords(1, 3000ms));
+    // the launch reply is taken whole, as sub id 17, not misread behind the stale bytes
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const auto& c : capture_.log->With("mainID:{0},idSub:{1}"))
+            if (c.args == std::vector<std::string>{"6", "17"}) return true;
+        return false;
+    }));
+    EXPECT_EQ(capture_.log->With("mainID:{0},idSub:{1}").front().args, (std::vector<std::string>{"6", "17"}));
+}
+
 // Nothing received: the heartbeat goes out in the 201st cycle, that is after 200 pauses, and its
 // reply resets the counter.
 TEST_F(TrackingTest, HeartbeatAfterTheIdleCycles) {
