@@ -515,6 +515,16 @@ void SocketManager::CloseWorker() {
     // The loops end at their next cycle; a receive blocked on the socket was woken by the shutdown.
     WaitLoopsEnded(Timings().closeWait);
     Common::Log->Info("全部关闭");
+    closeDone = true;
+}
+
+bool SocketManager::WaitClosed(std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!closeDone) {
+        if (stopping_ || std::chrono::steady_clock::now() >= deadline) return closeDone;
+        Pause(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 }  // namespace Ostrel

@@ -76,6 +76,8 @@ class SocketManager {
     bool SendHeartBeat(JsonMsg::HeartBeatReq& msg, uint8_t mainId, uint8_t subId);
     // Closes for good on a worker thread; a second call once that worker has begun is refused.
     void Close();
+    // Waits, at most bound, until a close worker has finished; true when one has. For an orderly quit.
+    bool WaitClosed(std::chrono::milliseconds bound);
 
   private:
     enum class SocketState : int32_t { Connect = 0, Connecting = 1, Close = 2 };
@@ -124,6 +126,7 @@ class SocketManager {
     std::atomic<bool> receiveRunning{false};
     std::atomic<bool> checkRunning{false};
     std::atomic<int32_t> pendingAttempts{0};
+    std::atomic<bool> closeDone{false};
 
     // Re-entrant: the connect thread holds it for the whole sequence and again in its launch resend.
     std::recursive_mutex locker_;
