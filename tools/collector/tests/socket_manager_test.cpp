@@ -21,8 +21,7 @@ TEST_F(TrackingTest, RefusalsOfConnect) {
     EXPECT_FALSE(Manager().Connect("", server.Port()));
     EXPECT_TRUE(capture_.log->Calls().empty()) << "an empty host is refused without a word";
 
-    ASSERT_TRUE(Manager().Connect("127.0.0.1", server.Port()));
-    ASSERT_TRUE(WaitUntil([&] { return Manager().IsConnected(); }));
+    ASSERT_TRUE(ConnectTo(server));
     EXPECT_FALSE(Manager().Connect("127.0.0.1", 1));
     EXPECT_EQ(Logged("你已连接，请勿重复连接"), 1u);
     EXPECT_EQ(Logged(">>Connect new thread[{0}]"), 1u);
@@ -99,8 +98,7 @@ TEST_F(TrackingTest, EventLostWhileDownSentWhileUp) {
     auto& server = StartCollector();
     Event("3001");  // before any connect: dropped, no reconnect
     EXPECT_EQ(Logged("重新连接"), 0u);
-    ASSERT_TRUE(Manager().Connect("127.0.0.1", server.Port()));
-    ASSERT_TRUE(WaitUntil([&] { return Manager().IsConnected(); }));
+    ASSERT_TRUE(ConnectTo(server));
     Event("3002", "\xe4\xb8\xad\xe6\x96\x87");  // the extra text travels in GB18030
     ASSERT_TRUE(server.WaitForRecords(1, 3000ms));
     std::this_thread::sleep_for(30ms);
@@ -148,8 +146,7 @@ TEST_F(TrackingTest, HeartbeatAfterTheIdleCycles) {
 // Two closes within the close delay both run; one after that is refused, and so is every send.
 TEST_F(TrackingTest, CloseRefusesASecondCloseAndEverySend) {
     auto& server = StartCollector();
-    ASSERT_TRUE(Manager().Connect("127.0.0.1", server.Port()));
-    ASSERT_TRUE(WaitUntil([&] { return Manager().IsConnected(); }));
+    ASSERT_TRUE(ConnectTo(server));
     Manager().Close();
     Manager().Close();
     ASSERT_TRUE(WaitLogged("全部关闭", 2));

@@ -100,6 +100,11 @@ class TrackingTest : public ::testing::Test {
     }
 
     static Ostrel::SocketManager& Manager() { return *Ostrel::SocketManager::Instance(); }
+    // Connects to server and waits for the connection to come up.
+    static bool ConnectTo(const collector::Collector& server) {
+        return Manager().Connect("127.0.0.1", server.Port()) &&
+               WaitUntil([] { return Manager().IsConnected(); });
+    }
 
     static void Launch(std::string_view eventId = "1001") {
         Ostrel::Common::LaunchBurying(eventId, "M-7", 7, "Pixel 8", "Android 14", 42, 1, "10.0.0.2", "1.2.3",
