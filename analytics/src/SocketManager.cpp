@@ -145,7 +145,7 @@ bool SocketManager::IsConnected() const {
     return sock && sock->connected;
 }
 
-void SocketManager::Spawn(int32_t threadId, std::function<void()> body) {
+void SocketManager::Spawn(std::function<void()> body) {
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard lock(workersMutex_);
     std::erase_if(workers_, [](Worker& w) {
@@ -153,8 +153,7 @@ void SocketManager::Spawn(int32_t threadId, std::function<void()> body) {
         w.thread.join();
         return true;
     });
-    std::thread thread([threadId, done, body = std::move(body)] {
-        (void)threadId;
+    std::thread thread([done, body = std::move(body)] {
         try {
             body();
         } catch (...) {
@@ -207,7 +206,7 @@ bool SocketManager::Connect(std::string_view ip, int32_t port) {
     Common::Log->Info(">>Connect new thread[{0}]", id);
     ++pendingAttempts;
     try {
-        Spawn(id, [this, id] { Connect_Main(id); });
+        Spawn([this, id] { Connect_Main(id); });
     } catch (...) {
         --pendingAttempts;
         throw;
@@ -303,7 +302,7 @@ void SocketManager::Connect_Main(int32_t threadId) {
         if (!receiveRunning.exchange(true)) {
             Common::Log->Info("开启receiveThread线程");
             try {
-                Spawn(nextThreadId++, [this] { Receive(); });
+                Spawn([this] { Receive(); });
             } catch (...) {
                 receiveRunning = false;
                 throw;
@@ -312,7 +311,7 @@ void SocketManager::Connect_Main(int32_t threadId) {
         if (!checkRunning.exchange(true)) {
             Common::Log->Info("开启checkThread线程");
             try {
-                Spawn(nextThreadId++, [this] { CheckConnect(); });
+                Spawn([this] { CheckConnect(); });
             } catch (...) {
                 checkRunning = false;
                 throw;
@@ -491,7 +490,7 @@ void SocketManager::Close() {
         Common::Log->Info("SocketManager Close 请勿重复调用");
         return;
     }
-    Spawn(nextThreadId++, [this] { CloseWorker(); });
+    Spawn([this] { CloseWorker(); });
 }
 
 void SocketManager::CloseWorker() {

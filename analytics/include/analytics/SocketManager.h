@@ -113,7 +113,7 @@ class SocketManager {
     bool ReleaseSocket(const SocketPtr& socket, bool markClosed);
     void ResendLaunchRecord();
     // Starts body on a new thread recorded for joining; finished ones are joined first.
-    void Spawn(int32_t threadId, std::function<void()> body);
+    void Spawn(std::function<void()> body);
     void JoinAll();
     // Sleeps d, or less when the manager is being destroyed.
     void Pause(std::chrono::milliseconds d);
