@@ -164,6 +164,18 @@ void SocketManager::Spawn(std::function<void()> body) {
     workers_.push_back(Worker{std::move(thread), std::move(done)});
 }
 
+void SocketManager::StartLoopOnce(std::atomic<bool>& running, std::string_view text,
+                                  void (SocketManager::*loop)()) {
+    if (running.exchange(true)) return;  // the loop still running serves this connection
+    Common::Log->Info(text);
+    try {
+        Spawn([this, loop] { (this->*loop)(); });
+    } catch (...) {
+        running = false;
+        throw;
+    }
+}
+
 void SocketManager::JoinAll() {
     for (;;) {
         std::vector<Worker> batch;
@@ -299,24 +311,8 @@ void SocketManager::Connect_Main(int32_t threadId) {
             current_ = target;
         }
         Common::Log->Info("Connect Success");
-        if (!receiveRunning.exchange(true)) {
-            Common::Log->Info("开启receiveThread线程");
-            try {
-                Spawn([this] { Receive(); });
-            } catch (...) {
-                receiveRunning = false;
-                throw;
-            }
-        }
-        if (!checkRunning.exchange(true)) {
-            Common::Log->Info("开启checkThread线程");
-            try {
-                Spawn([this] { CheckConnect(); });
-            } catch (...) {
-                checkRunning = false;
-                throw;
-            }
-        }
+        StartLoopOnce(receiveRunning, "开启receiveThread线程", &SocketManager::Receive);
+        StartLoopOnce(checkRunning, "开启checkThread线程", &SocketManager::CheckConnect);
         stage = SocketStage::OK;
         mOnConnectReturn(SocketStage::OK);
     } catch (const Net::SocketException& e) {

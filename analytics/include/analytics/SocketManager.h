@@ -114,6 +114,8 @@ class SocketManager {
     void ResendLaunchRecord();
     // Starts body on a new thread recorded for joining; finished ones are joined first.
     void Spawn(std::function<void()> body);
+    // Starts loop on a new thread unless the one that running marks is still alive.
+    void StartLoopOnce(std::atomic<bool>& running, std::string_view text, void (SocketManager::*loop)());
     void JoinAll();
     // Sleeps d, or less when the manager is being destroyed.
     void Pause(std::chrono::milliseconds d);
