@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "app/ClientProgram.h"
+#include "app/TrackingLog.h"
+#include "app_tracking/TrackingHost.h"
 #include "framework/HostLog.h"
 
 namespace {
@@ -14,20 +16,31 @@ extern "C" void OnSignal(int) {
 
 int main(int argc, char** argv) {
     app::Options options;
+    app::tracking::TrackingOptions tracking;
     try {
-        options = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        std::vector<std::string> args(argv + 1, argv + argc);
+        tracking = app::tracking::TakeTrackingOptions(args);
+        options = app::ParseOptions(args);
     } catch (const std::exception& e) {
         std::cerr << "hall_client: " << e.what() << "\n";
         return 2;
     }
     if (options.help) {
         app::PrintHelp(std::cout);
+        app::tracking::PrintTrackingHelp(std::cout);
         return 0;
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     try {
+        // The host application's calling order of the tracking client: set up and connect once the
+        // folders are set, report the launch, close for good at quit. It outlives the program, whose
+        // quit hooks refer to it.
+        app::tracking::TrackingHost trackingHost(tracking, app::MakeHostTrackingLogger(),
+                                                 app::TrackingLogLevel(options));
         app::ClientProgram program(options);
+        program.onStarted.push_back([&] { trackingHost.Start(); });
+        program.onQuit.push_back([&] { trackingHost.Quit(); });
         program.Start();
         return program.Run(interrupted);
     } catch (const std::exception& e) {

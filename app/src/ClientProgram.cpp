@@ -74,6 +74,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--log-level") {
             o.logLevel = value();
             ParseLevel(o.logLevel);
+            o.logLevelGiven = true;
         } else if (a == "--allow-unsigned-bundles") {
             o.allowUnsignedBundles = true;
         } else if (a == "--data-dir") {

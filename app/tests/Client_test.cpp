@@ -8,6 +8,7 @@
 
 #include "app/ClientProgram.h"
 #include "app/HotUpdateLayer.h"
+#include "app/TrackingLog.h"
 #include "common/Errors.h"
 #include "framework/AppFolders.h"
 #include "framework/GuardedPrefs.h"
@@ -228,6 +229,41 @@ TEST_F(ClientTest, RunStopsAfterTheGivenSecondsAndQuits) {
     EXPECT_NEAR(program->elapsed(), 1.0, 1e-6);
     EXPECT_TRUE(quitHook);
     EXPECT_TRUE(engine::FrameLoop::isQuitting());
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST(TrackingLog, ThresholdFollowsAnExplicitLogLevelOnly) {
+    struct Case {
+        std::vector<std::string> args;
+        Ostrel::EM_LOG_LEVEL level;
+    };
+    const Case cases[] = {
+        {{}, Ostrel::EM_LOG_LEVEL::EXCEPTION},
+        {{"--log-level", "info"}, Ostrel::EM_LOG_LEVEL::INFO},
+        {{"--log-level", "warning"}, Ostrel::EM_LOG_LEVEL::WARNING},
+        {{"--log-level", "error"}, Ostrel::EM_LOG_LEVEL::ERROR},
+        {{"--log-level", "off"}, Ostrel::EM_LOG_LEVEL::NONE},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TrackingLogLevel(ParseOptions(c.args)), c.level) << c.args.size();
+}
+
+TEST(TrackingLog, LinesReachTheHostLoggerWithTheirArgumentsApplied) {
+    framework::LogCapture capture;
+    auto logger = MakeHostTrackingLogger();
+    logger->Info("Ostrel|Send| {0}", std::string("record"));
+    logger->Verbose("Ostrel|{\"code\":0}", std::span<const common::Value>{});  // braces without arguments
+    logger->Error("Ostrel|mainID:{0},idSub:{1}", 6);                           // an argument short
+    logger->Exception("Ostrel|Send Exception", common::InvalidOperationException("broken"), {});
+    using framework::LogLevel;
+    EXPECT_TRUE(capture.Contains(LogLevel::Info, "Ostrel|Send| record"));
+    EXPECT_TRUE(capture.Contains(LogLevel::Info, "Ostrel|{\"code\":0}"));
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "Ostrel|mainID:{0},idSub:{1} | 6"));
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "Ostrel|Send Exception"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct Options {
     bool fast = false;
     std::optional<double> seconds;  // none: until interrupted
     std::string logLevel = "info";
+    bool logLevelGiven = false;  // --log-level was on the command line
     bool allowUnsignedBundles = false;
     std::string dataDir = "data";
     std::string resourceDir = "resources";
