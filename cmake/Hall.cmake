@@ -49,12 +49,13 @@ function(hall_test name)
   cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  set(_labels unit)
+  # One label per suite: a list would not survive the trip through test discovery.
+  set(_label unit)
   if(ARG_THREADED)
-    list(APPEND _labels threaded)
+    set(_label threaded)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS "${_labels}" TIMEOUT 120)
+    PROPERTIES LABELS ${_label} TIMEOUT 120)
 endfunction()
