@@ -83,6 +83,25 @@ TEST_F(JsonHelpers, ReadFailuresAreLoggedOnceAndGiveNothing) {
     ExpectOneFailure("[1]");
 }
 
+TEST_F(JsonHelpers, MalformedTextIsReportedWithTheReadersOwnError) {
+    // The receive path reads these without a throw; the log still carries the reader's error text.
+    const char* bad[] = {"", "not json", R"({"status":1)", "[1,]", "1e99999"};
+    for (const char* json : bad) {
+        std::string thrown;
+        try {
+            const auto parsed = nlohmann::json::parse(json);
+            ADD_FAILURE() << "parsed: " << parsed.dump();
+        } catch (const nlohmann::json::exception& e) {
+            thrown = e.what();
+        }
+        ASSERT_FALSE(thrown.empty()) << json;
+        log->Clear();
+        EXPECT_EQ(JsonUtils::ToObject<Status>(json), nullptr) << json;
+        ExpectOneFailure(json);
+        EXPECT_EQ(log->Calls()[0].error, thrown) << json;
+    }
+}
+
 TEST_F(JsonHelpers, ListsAndDictionaries) {
     auto list = JsonUtils::ToObejctList<int>("[1,2,3]");
     ASSERT_TRUE(list);

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <variant>
 #include <vector>
 
 #include "analytics/CommonLogging.h"
@@ -113,6 +114,54 @@ R Guarded(std::string_view text, A&& argument, F&& step, R fallback) {
     return fallback;
 }
 
+// The reader's DOM builder with its first error kept instead of thrown. A text that is no JSON is
+// routine on the receive path (every heartbeat reply carries an empty status), and a throw per
+// reply costs far more than reading it; the error kept is the one the throwing parse would raise.
+class NonThrowingDom : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+  public:
+    explicit NonThrowingDom(nlohmann::json& root) : json_sax_dom_parser(root, false) {}
+
+    template <class E>
+    bool parse_error(std::size_t, const std::string&, const E& ex) {
+        error.template emplace<E>(ex);
+        return false;
+    }
+
+    const std::exception* Error() const {
+        return std::visit(
+            [](const auto& e) -> const std::exception* {
+                if constexpr (std::is_same_v<std::decay_t<decltype(e)>, std::monostate>)
+                    return nullptr;
+                else
+                    return &e;
+            },
+            error);
+    }
+
+  private:
+    std::variant<std::monostate, nlohmann::json::parse_error, nlohmann::json::out_of_range> error;
+};
+
+// Parses json and reads it with read; a failure of either is logged like Guarded's and gives
+// fallback. Malformed text is reported without being thrown.
+template <class R, class A, class F>
+R GuardedRead(std::string_view text, A&& argument, std::string_view json, F&& read, R fallback) {
+    nlohmann::json parsed;
+    NonThrowingDom dom(parsed);
+    // what the reader still raises (none of its syntax errors) is logged by Guarded
+    const auto read_text = [&] {
+        nlohmann::json::sax_parse(json, &dom);
+        return true;
+    };
+    if (!Guarded<bool>(text, argument, read_text, false)) return fallback;
+    if (const std::exception* error = dom.Error()) {
+        Common::Log->Exception(text, *error, common::Value(argument()));
+        return fallback;
+    }
+    return Guarded<R>(
+        text, argument, [&] { return read(parsed); }, std::move(fallback));
+}
+
 inline constexpr std::string_view kToJsonFail = "JsonUtils.ToJson: serialising an object Fail({0}):";
 inline constexpr std::string_view kToObjectFail = "JsonUtils.ToObject: deserialising an object Fail({0}):";
 inline constexpr std::string_view kToAnonymousFail =
@@ -148,16 +197,16 @@ class JsonUtils {
             Common::Log->Error("objectType is invalid.");
             return {};
         }
-        return json_detail::Guarded<std::any>(
-            json_detail::kToObjectFail, [&] { return json; },
-            [&] { return objectType->read(nlohmann::json::parse(json)); }, {});
+        return json_detail::GuardedRead<std::any>(
+            json_detail::kToObjectFail, [&] { return json; }, json,
+            [&](const nlohmann::json& j) { return objectType->read(j); }, {});
     }
 
     template <class T>
     static JsonResult<T> ToObject(std::string_view json) {
-        return json_detail::Guarded<JsonResult<T>>(
-            json_detail::kToObjectFail, [&] { return json; },
-            [&] { return json_detail::ReadResult<T>(nlohmann::json::parse(json)); }, JsonResult<T>{});
+        return json_detail::GuardedRead<JsonResult<T>>(
+            json_detail::kToObjectFail, [&] { return json; }, json, json_detail::ReadResult<T>,
+            JsonResult<T>{});
     }
 
     // The list read from a JSON array; nothing on failure (logged once, by ToObject).
@@ -176,9 +225,9 @@ class JsonUtils {
     template <class T>
     static JsonResult<T> ToAnonymousType(std::string_view json, const T& anonmousObj) {
         (void)anonmousObj;
-        return json_detail::Guarded<JsonResult<T>>(
-            json_detail::kToAnonymousFail, [&] { return json; },
-            [&] { return json_detail::ReadResult<T>(nlohmann::json::parse(json)); }, JsonResult<T>{});
+        return json_detail::GuardedRead<JsonResult<T>>(
+            json_detail::kToAnonymousFail, [&] { return json; }, json, json_detail::ReadResult<T>,
+            JsonResult<T>{});
     }
 };
 
