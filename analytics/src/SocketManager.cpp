@@ -169,7 +169,20 @@ void SocketManager::StartLoopOnce(std::atomic<bool>& running, std::string_view t
     if (running.exchange(true)) return;  // the loop still running serves this connection
     Common::Log->Info(text);
     try {
-        Spawn([this, loop] { (this->*loop)(); });
+        Spawn([this, &running, loop] {
+            // The flag falls however the loop ends, a throwing host logger included, so that a later
+            // connect starts a new thread.
+            struct Ended {
+                std::atomic<bool>& flag;
+                ~Ended() { flag = false; }
+            };
+            // A connect that came up while the loop was ending found the flag still set and started
+            // no other thread: this one serves it.
+            do {
+                const Ended ended{running};
+                (this->*loop)();
+            } while (!stopping_ && state == SocketState::Connect && !running.exchange(true));
+        });
     } catch (...) {
         running = false;
         throw;
@@ -420,43 +433,36 @@ bool SocketManager::SendMsg(const uint8_t* data, int32_t size) {
 
 void SocketManager::CheckConnect() {
     const auto cycle = Timings().cycle;
-    for (;;) {
-        while (state == SocketState::Connect && !stopping_) {
-            try {
-                float read = time.load();
-                if (read > HEART_BEAT_IDLE) {
-                    Common::Log->Verbose("send heart beat...");
-                    SendHeartBeat(Common::HeartBeatReqMsg, CONSTANT::ID_MAIN_SEND,
-                                  CONSTANT::ID_SUB_HEART_BEAT);
-                    time = 0.0f;
-                    read = 0.0f;
-                }
-                // A receipt that reset the counter meanwhile wins over this step.
-                float expected = read;
-                time.compare_exchange_strong(expected, read + 0.1f);
-            } catch (const std::exception& e) {
-                Common::Log->Exception("CheckConnect exp...", e);
+    while (state == SocketState::Connect && !stopping_) {
+        try {
+            float read = time.load();
+            if (read > HEART_BEAT_IDLE) {
+                Common::Log->Verbose("send heart beat...");
+                SendHeartBeat(Common::HeartBeatReqMsg, CONSTANT::ID_MAIN_SEND, CONSTANT::ID_SUB_HEART_BEAT);
                 time = 0.0f;
-                state = SocketState::Close;
-                break;
+                read = 0.0f;
             }
-            Pause(cycle);
+            // A receipt that reset the counter meanwhile wins over this step.
+            float expected = read;
+            time.compare_exchange_strong(expected, read + 0.1f);
+        } catch (const std::exception& e) {
+            Common::Log->Exception("CheckConnect exp...", e);
+            time = 0.0f;
+            state = SocketState::Close;
+            break;
         }
-        checkRunning = false;
-        time = 0.0f;
-        // A connect that came up while this loop was ending found the flag set and started no other
-        // heartbeat thread: this one serves it.
-        if (stopping_ || state != SocketState::Connect || checkRunning.exchange(true)) return;
+        Pause(cycle);
     }
+    time = 0.0f;
 }
 
 void SocketManager::Receive() {
     const auto cycle = Timings().cycle;
     std::vector<uint8_t> buffer(RECEIVE_CHUNK);
-    for (;;) {
-        while (state == SocketState::Connect && !stopping_) {
-            SocketPtr sock = CurrentSocket();
-            if (sock && sock->connected) {
+    while (state == SocketState::Connect && !stopping_) {
+        SocketPtr sock = CurrentSocket();
+        if (sock && sock->connected) {
+            try {
                 const ssize_t n = ::recv(sock->fd.get(), buffer.data(), buffer.size(), 0);
                 if (n > 0) {
                     MsgPktManager& packets = MsgPktManager::Singleton();
@@ -469,15 +475,17 @@ void SocketManager::Receive() {
                     // The peer has closed: the connection is lost, so the next send reconnects.
                     ReleaseSocket(sock, true);
                 } else if (errno != EINTR) {
-                    const Net::SocketException error = Net::SocketException::FromErrno("recv");
-                    // a socket released meanwhile was shut down on purpose; only the held one counts
-                    if (ReleaseSocket(sock, true)) Common::Log->Exception(">>Recevie exception...", error);
+                    throw Net::SocketException::FromErrno("recv");
                 }
+            } catch (const std::exception& e) {
+                // A socket released meanwhile was shut down on purpose; only the held one counts. Any
+                // other error (a log call's, say) ends the connection the same way, so that the next
+                // send reconnects and a new receive thread serves it.
+                if (ReleaseSocket(sock, true)) Common::Log->Exception(">>Recevie exception...", e);
+                break;
             }
-            Pause(cycle);
         }
-        receiveRunning = false;
-        if (stopping_ || state != SocketState::Connect || receiveRunning.exchange(true)) return;
+        Pause(cycle);
     }
 }
 

@@ -1,3 +1,5 @@
+#include <atomic>
+#include <stdexcept>
 #include <string>
 
 #include "tracking_fixture.h"
@@ -174,6 +176,41 @@ TEST_F(TrackingTest, NoServerAtStartThenReconnectToTheAskedEndpoint) {
     EXPECT_EQ(Logged("重新连接"), 1u);
     ASSERT_TRUE(WaitLogged(">>SocketException(thread[{0}]), stage = {1}: ", 2)) << "the reconnect was tried";
     EXPECT_FALSE(Ostrel::Common::SendLaunchInfoSuccess());
+}
+
+// A host logger that throws once, from the receive thread's line for a received chunk.
+class ThrowingOnceLogger : public wiretest::CaptureLogger {
+  public:
+    // verbose lines reach the host as info lines
+    using CaptureLogger::Info;
+    void Info(std::string_view content, Args args) override {
+        CaptureLogger::Info(content, args);
+        if (content == "Ostrel|Recevie msg success, reset heart beat timer!" && !thrown_.exchange(true))
+            throw std::runtime_error("host logger failed");
+    }
+
+  private:
+    std::atomic<bool> thrown_{false};
+};
+
+// An error that reaches the receive loop from outside the socket ends the connection like a receive
+// error: the next send reconnects and a new receive thread reads the replies again.
+TEST_F(TrackingTest, ReceiveErrorFromTheLoggerEndsTheConnectionNotTheReplies) {
+    auto log = std::make_shared<ThrowingOnceLogger>();
+    Ostrel::Common::SetLogger(log, Ostrel::EM_LOG_LEVEL::VERBOSE);
+    const auto replies = [&] { return log->With("Receive| {0}").size(); };
+    auto& server = StartCollector();
+    ASSERT_TRUE(ConnectTo(server));
+    Event("7001");
+    ASSERT_TRUE(WaitUntil([&] { return !log->With(">>Recevie exception...").empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Manager().IsConnected(); }));
+    const size_t before = replies();
+
+    Event("7002");  // finds the connection down and reconnects
+    ASSERT_TRUE(WaitUntil([&] { return Manager().IsConnected(); }));
+    Event("7003");
+    EXPECT_TRUE(WaitUntil([&] { return replies() > before; })) << "no receive thread reads the replies";
+    EXPECT_EQ(log->With("开启receiveThread线程").size(), 2u);
 }
 
 struct FaultCase {
