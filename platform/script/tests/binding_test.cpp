@@ -129,6 +129,21 @@ TEST_F(Binding, OverloadsAreChosenByCountAndTypeInDeclarationOrder) {
     EXPECT_EQ(Eval("return Zoo.Keeper.GetDog():Feed(1, 2)"), "two:3");
 }
 
+// Userdata that are not the layer's boxes are never read as objects.
+TEST_F(Binding, ForeignUserdataAreNoObjects) {
+    static char somewhere = 0;
+    lua_State* L = state.Raw();
+    lua_pushlightuserdata(L, &somewhere);
+    lua_setglobal(L, "light");
+    for (const char* value : {"light", "io.stdout"}) {
+        const std::string v(value);
+        EXPECT_EQ(ErrorOf("local bark = Zoo.Keeper.GetDog().Bark bark(" + v + ", 1)"),
+                  "test:1: Specified cast is not valid.")
+            << value;
+        EXPECT_EQ(Eval("return IsNull(" + v + ")"), "false") << value;
+    }
+}
+
 TEST_F(Binding, ValueTypesAreCopies) {
     EXPECT_EQ(Eval("local p = Zoo.Point(1, 2) return p:Sum()"), "3");
     EXPECT_EQ(Eval("local p = Zoo.Point(1, 2) p.x = 10 return Zoo.Keeper.Length(p)"), "12");

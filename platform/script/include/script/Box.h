@@ -49,10 +49,11 @@ struct HeldBox : Box {
 };
 
 // The box at `idx`, or null when the value is no box of ours. The size test keeps foreign
-// userdata (files, for one) from being read as a box.
+// userdata (files, for one) from being read as a box; it also turns light userdata away, whose
+// length is 0, so that no type test is needed on every call.
 inline Box* ToBox(lua_State* L, int idx) {
     void* p = lua_touserdata(L, idx);
-    if (p == nullptr || lua_type(L, idx) != LUA_TUSERDATA || lua_objlen(L, idx) < sizeof(Box)) return nullptr;
+    if (p == nullptr || lua_objlen(L, idx) < sizeof(Box)) return nullptr;
     Box* b = static_cast<Box*>(p);
     return b->magic == &kBoxMagic ? b : nullptr;
 }
