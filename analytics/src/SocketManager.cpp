@@ -206,10 +206,10 @@ void SocketManager::Pause(std::chrono::milliseconds d) {
     stopSignal_.wait_for(lock, d, [this] { return stopping_.load(); });
 }
 
-bool SocketManager::WaitLoopsEnded(std::chrono::milliseconds bound) {
+bool SocketManager::WaitFor(std::chrono::milliseconds bound, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (receiveRunning || checkRunning) {
-        if (stopping_ || std::chrono::steady_clock::now() >= deadline) return false;
+    while (!done()) {
+        if (stopping_ || std::chrono::steady_clock::now() >= deadline) return done();
         Pause(std::chrono::milliseconds(1));
     }
     return true;
@@ -516,18 +516,13 @@ void SocketManager::CloseWorker() {
     }
     state = SocketState::Close;
     // The loops end at their next cycle; a receive blocked on the socket was woken by the shutdown.
-    WaitLoopsEnded(Timings().closeWait);
+    WaitFor(Timings().closeWait, [this] { return !receiveRunning && !checkRunning; });
     Common::Log->Info("全部关闭");
     closeDone = true;
 }
 
 bool SocketManager::WaitClosed(std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!closeDone) {
-        if (stopping_ || std::chrono::steady_clock::now() >= deadline) return closeDone;
-        Pause(std::chrono::milliseconds(1));
-    }
-    return true;
+    return WaitFor(bound, [this] { return closeDone.load(); });
 }
 
 }  // namespace Ostrel

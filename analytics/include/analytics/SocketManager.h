@@ -119,7 +119,8 @@ class SocketManager {
     void JoinAll();
     // Sleeps d, or less when the manager is being destroyed.
     void Pause(std::chrono::milliseconds d);
-    bool WaitLoopsEnded(std::chrono::milliseconds bound);
+    // Waits, at most bound, until done holds (polled each millisecond); whether it holds at the end.
+    bool WaitFor(std::chrono::milliseconds bound, const std::function<bool()>& done);
 
     std::atomic<SocketState> state{SocketState::Close};
     std::atomic<SocketStage> stage{SocketStage::READY};
