@@ -66,7 +66,7 @@ class Dog : public Animal {
     template <class D>
     static void Describe(D& d) {
         d.template base<Animal>();
-        d.method("Bark", &Dog::Bark);
+        d.template method<&Dog::Bark>("Bark");
     }
 };
 
@@ -75,10 +75,13 @@ class Cat : public Animal {
     static constexpr const char* kScriptName = "Zoo.Pets.Cat";
     std::string Speak() const override { return "meow"; }
     void Purr() {}
+    std::string Meow(int times) const { return "meow x" + std::to_string(times); }
+    std::string MeowAt(const std::string& whom) const { return "meow at " + whom; }
     template <class D>
     static void Describe(D& d) {
         d.template base<Animal>();
         d.method("Purr", &Cat::Purr);
+        d.template method<&Cat::Meow, &Cat::MeowAt>("Meow");
     }
 };
 
@@ -92,10 +95,10 @@ struct Point {
     static Point Origin() { return {}; }
     template <class D>
     static void Describe(D& d) {
-        d.field("x", &Point::x);
+        d.template field<&Point::x>("x");
         d.field("y", &Point::y);
-        d.method("Sum", &Point::Sum);
-        d.staticProperty("origin", &Point::Origin);
+        d.template method<&Point::Sum>("Sum");
+        d.template staticProperty<&Point::Origin>("origin");
         d.template constructor<float, float>();
     }
 };
@@ -111,13 +114,22 @@ class Keeper {
     static Animal* Nobody() { return nullptr; }
     static std::string Describe2(const Animal& a) { return a.Speak(); }
     static float Length(Point p) { return p.x + p.y; }
+    static inline int visits = 0;
+    static inline const int gates = 2;
+    static inline std::string mood;
+    static void SetMood(std::string m) { mood = std::move(m); }
+    static const std::string& GetMood() { return mood; }
     template <class D>
     static void Describe(D& d) {
-        d.staticMethod("GetDog", &Keeper::GetDog);
+        d.template staticMethod<&Keeper::GetDog>("GetDog");
         d.staticMethod("GetCat", &Keeper::GetCat);
-        d.staticMethod("Nobody", &Keeper::Nobody);
-        d.staticMethod("Hear", &Keeper::Describe2);
+        d.template staticMethod<&Keeper::Nobody>("Nobody");
+        d.template staticMethod<&Keeper::Describe2>("Hear");
         d.staticMethod("Length", &Keeper::Length);
+        d.template staticField<&Keeper::visits>("visits");
+        d.template staticField<&Keeper::gates>("gates");
+        d.template staticProperty<nullptr, &Keeper::SetMood>("Mood");
+        d.template staticProperty<&Keeper::GetMood>("CurrentMood");
     }
 };
 

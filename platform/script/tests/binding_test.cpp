@@ -129,6 +129,33 @@ TEST_F(Binding, OverloadsAreChosenByCountAndTypeInDeclarationOrder) {
     EXPECT_EQ(Eval("return Zoo.Keeper.GetDog():Feed(1, 2)"), "two:3");
 }
 
+// Members declared with their pointers as template arguments behave as those given as arguments.
+TEST_F(Binding, MembersGivenAsTemplateArgumentsKeepTheContract) {
+    EXPECT_EQ(Eval("return Zoo.Keeper.GetCat():Meow(2)"), "meow x2");
+    EXPECT_EQ(Eval("return Zoo.Keeper.GetCat():Meow('you')"), "meow at you");
+    EXPECT_EQ(Eval("Zoo.Keeper.visits = 3 return Zoo.Keeper.visits"), "3");
+    EXPECT_EQ(zoo::Keeper::visits, 3);
+    EXPECT_EQ(Eval("Zoo.Keeper.Mood = 'calm' return Zoo.Keeper.CurrentMood"), "calm");
+    EXPECT_EQ(zoo::Keeper::mood, "calm");
+    EXPECT_EQ(Eval("local p = Zoo.Point(1, 2) p.x = 5 return p.x + p:Sum()"), "12");
+    struct Case {
+        const char* code;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Zoo.Keeper.GetCat():Meow(true)", "test:1: No matched override function Meow to call"},
+        {"local meow = Zoo.Keeper.GetCat().Meow meow(Zoo.Keeper.GetDog(), 1)",
+         "test:1: Specified cast is not valid."},
+        {"local bark = Zoo.Keeper.GetDog().Bark bark(nil, 1)",
+         "test:1: Object reference not set to an instance of an object."},
+        {"Zoo.Keeper.GetDog():Bark('x')", "test:1: bad argument #1 to 'Bark' (number expected, got string)"},
+        {"Zoo.Keeper.gates = 3", "test:1: property gates is read-only"},
+        {"local m = Zoo.Keeper.Mood", "test:1: property Mood is write-only"},
+        {"Zoo.Keeper.CurrentMood = 'x'", "test:1: property CurrentMood is read-only"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.code), c.error) << c.code;
+}
+
 // Userdata that are not the layer's boxes are never read as objects.
 TEST_F(Binding, ForeignUserdataAreNoObjects) {
     static char somewhere = 0;

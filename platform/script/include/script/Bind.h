@@ -5,8 +5,10 @@
 //   template <class D> static void Describe(D& d) { d.method("DoFile", &Lua::DoFile); ... }
 //
 // and Register<T> turns that into tables of the script state. Every member gets a wrapper that
-// is generated here at compile time from its member pointer; the pointer itself rides in the
-// wrapper's upvalue, so a call costs one indirect call over a hand-written C function.
+// is generated here at compile time from its member pointer. A pointer given as an argument
+// rides in the wrapper's upvalue, which each call fetches; one given as a template argument
+// (`d.template method<&Lua::DoFile>("DoFile")`) is compiled into the wrapper, which then calls
+// the member directly, as a hand-written C function would.
 //
 // Wrapper contract: the wrapper converts the arguments (a number argument that is not a number
 // fails in the runtime's own check), calls the member and leaves its result; an error raised by
@@ -83,6 +85,16 @@ const F& Upvalue(lua_State* L) {
     return *static_cast<const F*>(lua_touserdata(L, lua_upvalueindex(1)));
 }
 
+// The two ways a wrapper finds its member: `Run` is the wrapper's body, given the member.
+template <class F, int (*Run)(lua_State*, const F&)>
+int FromUpvalue(lua_State* L) {
+    return Run(L, Upvalue<F>(L));
+}
+template <auto f, int (*Run)(lua_State*, const decltype(f)&)>
+int FromConstant(lua_State* L) {
+    return Run(L, f);
+}
+
 template <class F>
 void PushClosure(lua_State* L, lua_CFunction thunk, const F& f, const char* name = nullptr) {
     static_assert(std::is_trivially_destructible_v<F>);
@@ -137,8 +149,7 @@ bool Matches(lua_State* L, int first, int count, std::index_sequence<I...>) {
 
 // One method or static function.
 template <class T, class F>
-int MethodThunk(lua_State* L) {
-    const F& f = Upvalue<F>(L);
+int RunMethod(lua_State* L, const F& f) {
     return Guarded(L, 1, [&] {
         if constexpr (Fn<F>::kMember) {
             return Invoke<T>(L, CheckObject<T>(L, 1), f, 2);
@@ -153,7 +164,8 @@ inline std::string NoMatchText(const char* name) {
 }
 
 // Overloads: the first, in declaration order, whose parameter count and types fit the arguments.
-template <class T, class Fs, std::size_t... I>
+// The member's name, for the text when none fits, is upvalue `nameAt`.
+template <class T, int nameAt, class Fs, std::size_t... I>
 int CallOverload(lua_State* L, const Fs& fs, std::index_sequence<I...>) {
     constexpr bool member = Fn<std::tuple_element_t<0, Fs>>::kMember;
     T* self = nullptr;
@@ -168,15 +180,23 @@ int CallOverload(lua_State* L, const Fs& fs, std::index_sequence<I...>) {
                 L, first, count, std::make_index_sequence<kArity<std::tuple_element_t<I, Fs>>>{}) &&
             ((results = Invoke<T>(L, self, std::get<I>(fs), first)), true)) ||
            ...);
-    if (results < 0) throw common::Exception(NoMatchText(lua_tostring(L, lua_upvalueindex(2))));
+    if (results < 0) throw common::Exception(NoMatchText(lua_tostring(L, lua_upvalueindex(nameAt))));
     return results;
 }
 
+// With the overloads in upvalue 1 and the name in upvalue 2.
 template <class T, class Fs>
-int OverloadThunk(lua_State* L) {
-    const Fs& fs = Upvalue<Fs>(L);
+int RunOverload(lua_State* L, const Fs& fs) {
+    return Guarded(
+        L, 1, [&] { return CallOverload<T, 2>(L, fs, std::make_index_sequence<std::tuple_size_v<Fs>>{}); });
+}
+
+// With the overloads compiled in and the name in upvalue 1.
+template <class T, auto... f>
+int OverloadConstant(lua_State* L) {
+    static constexpr std::tuple<decltype(f)...> fs{f...};
     return Guarded(L, 1,
-                   [&] { return CallOverload<T>(L, fs, std::make_index_sequence<std::tuple_size_v<Fs>>{}); });
+                   [&] { return CallOverload<T, 1>(L, fs, std::index_sequence_for<decltype(f)...>{}); });
 }
 
 // ---- fields and properties ----
@@ -190,16 +210,15 @@ struct FieldOf;
 template <class T, class V, class C>
 struct FieldOf<T, V C::*> {
     using Value = V;
-    static int Get(lua_State* L) {
-        auto mp = Upvalue<V C::*>(L);
+    using Class = C;
+    static int Get(lua_State* L, V C::*const& mp) {
         return Guarded(L, kAccessorLevel, [&] {
             T* self = CheckObject<T>(L, 1);
             PushResult<const V&>(L, self->*mp);
             return 1;
         });
     }
-    static int Set(lua_State* L) {
-        auto mp = Upvalue<V C::*>(L);
+    static int Set(lua_State* L, V C::*const& mp) {
         return Guarded(L, kAccessorLevel, [&] {
             T* self = CheckObject<T>(L, 1);
             auto v = GetArg<V>(L, 2);
@@ -210,8 +229,7 @@ struct FieldOf<T, V C::*> {
 };
 
 template <class V>
-int StaticFieldGet(lua_State* L) {
-    V* p = Upvalue<V*>(L);
+int StaticFieldGet(lua_State* L, V* const& p) {
     return Guarded(L, kAccessorLevel, [&] {
         PushResult<const V&>(L, *p);
         return 1;
@@ -219,8 +237,7 @@ int StaticFieldGet(lua_State* L) {
 }
 
 template <class V>
-int StaticFieldSet(lua_State* L) {
-    V* p = Upvalue<V*>(L);
+int StaticFieldSet(lua_State* L, V* const& p) {
     return Guarded(L, kAccessorLevel, [&] {
         auto v = GetArg<V>(L, 2);
         *p = PassArg<V>(v);
@@ -228,25 +245,12 @@ int StaticFieldSet(lua_State* L) {
     });
 }
 
-// A property getter: a member function of no argument, or a static function of none.
+// A property getter, a member function of no argument or a static function of none, or a
+// setter, of one: the value, at position 2 after the object or the class table.
 template <class T, class F>
-int GetterThunk(lua_State* L) {
-    const F& f = Upvalue<F>(L);
+int RunAccessor(lua_State* L, const F& f) {
     return Guarded(L, kAccessorLevel, [&] {
-        if constexpr (Fn<F>::kMember) {
-            return Invoke<T>(L, CheckObject<T>(L, 1), f, 2);
-        } else {
-            return Invoke<T>(L, static_cast<T*>(nullptr), f, 2);
-        }
-    });
-}
-
-// A property setter: the value is at position 2, after the object or the class table.
-template <class T, class F>
-int SetterThunk(lua_State* L) {
-    const F& f = Upvalue<F>(L);
-    return Guarded(L, kAccessorLevel, [&] {
-        lua_settop(L, 2);
+        if constexpr (kArity<F> == 1) lua_settop(L, 2);
         if constexpr (Fn<F>::kMember) {
             return Invoke<T>(L, CheckObject<T>(L, 1), f, 2);
         } else {
@@ -317,12 +321,20 @@ class ClassBinder {
         toBase_ = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
     }
 
-    // An instance method; several pointers are overloads, tried in this order.
+    // An instance method; several pointers are overloads, tried in this order. Each member also
+    // takes its pointers as template arguments (`d.template method<&T::Step>("Step")`), which
+    // spares every call the fetch of the pointer.
     template <class... F>
     void method(const char* name, F... f) {
         static_assert(sizeof...(F) > 0 && (detail::Fn<F>::kMember && ...),
                       "instance methods are member pointers");
         Push(name, t_.methods, f...);
+    }
+    template <auto... f>
+    void method(const char* name) {
+        static_assert(sizeof...(f) > 0 && (detail::Fn<decltype(f)>::kMember && ...),
+                      "instance methods are member pointers");
+        PushConstant<f...>(name, t_.methods);
     }
 
     template <class... F>
@@ -331,28 +343,61 @@ class ClassBinder {
                       "static methods are function pointers");
         Push(name, t_.cls, f...);
     }
+    template <auto... f>
+    void staticMethod(const char* name) {
+        static_assert(sizeof...(f) > 0 && (!detail::Fn<decltype(f)>::kMember && ...),
+                      "static methods are function pointers");
+        PushConstant<f...>(name, t_.cls);
+    }
 
     template <class V, class C>
     void field(const char* name, V C::*p) {
         static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>);
-        detail::PushClosure(L_, &detail::FieldOf<T, V C::*>::Get, p);
+        using Of = detail::FieldOf<T, V C::*>;
+        PushUpvalue<&Of::Get>(p);
         detail::SetMember(L_, t_.getters, name);
         if constexpr (std::is_const_v<V>) {
             PushReadOnly(name);
         } else {
-            detail::PushClosure(L_, &detail::FieldOf<T, V C::*>::Set, p);
+            PushUpvalue<&Of::Set>(p);
+        }
+        detail::SetMember(L_, t_.setters, name);
+    }
+    template <auto p>
+    void field(const char* name) {
+        using Of = detail::FieldOf<T, decltype(p)>;
+        static_assert(std::is_base_of_v<typename Of::Class, T> || std::is_same_v<typename Of::Class, T>);
+        lua_pushcfunction(L_, (&detail::FromConstant<p, &Of::Get>));
+        detail::SetMember(L_, t_.getters, name);
+        if constexpr (std::is_const_v<typename Of::Value>) {
+            PushReadOnly(name);
+        } else {
+            lua_pushcfunction(L_, (&detail::FromConstant<p, &Of::Set>));
         }
         detail::SetMember(L_, t_.setters, name);
     }
 
     template <class V>
     void staticField(const char* name, V* p) {
-        detail::PushClosure(L_, &detail::StaticFieldGet<V>, p);
+        PushUpvalue<&detail::StaticFieldGet<V>>(p);
         detail::SetMember(L_, t_.staticGetters, name);
         if constexpr (std::is_const_v<V>) {
             PushReadOnly(name);
         } else {
-            detail::PushClosure(L_, &detail::StaticFieldSet<V>, p);
+            PushUpvalue<&detail::StaticFieldSet<V>>(p);
+        }
+        detail::SetMember(L_, t_.staticSetters, name);
+    }
+
+    template <auto p>
+    void staticField(const char* name) {
+        using V = std::remove_pointer_t<decltype(p)>;
+        lua_pushcfunction(L_, (&detail::FromConstant<p, &detail::StaticFieldGet<V>>));
+        detail::SetMember(L_, t_.staticGetters, name);
+        if constexpr (std::is_const_v<V>) {
+            PushReadOnly(name);
+        } else {
+            lua_pushcfunction(L_, (&detail::FromConstant<p, &detail::StaticFieldSet<V>>));
         }
         detail::SetMember(L_, t_.staticSetters, name);
     }
@@ -361,10 +406,18 @@ class ClassBinder {
     void property(const char* name, G get, S set = nullptr) {
         Accessors(name, t_.getters, t_.setters, get, set);
     }
+    template <auto get, auto set = nullptr>
+    void property(const char* name) {
+        AccessorsConstant<get, set>(name, t_.getters, t_.setters);
+    }
 
     template <class G, class S = std::nullptr_t>
     void staticProperty(const char* name, G get, S set = nullptr) {
         Accessors(name, t_.staticGetters, t_.staticSetters, get, set);
+    }
+    template <auto get, auto set = nullptr>
+    void staticProperty(const char* name) {
+        AccessorsConstant<get, set>(name, t_.staticGetters, t_.staticSetters);
     }
 
     template <class... A>
@@ -377,9 +430,15 @@ class ClassBinder {
     lua_CFunction constructorThunk() const { return constructor_; }
 
   private:
+    // A wrapper whose member rides in its upvalue.
+    template <auto run, class F>
+    void PushUpvalue(const F& f) {
+        detail::PushClosure(L_, &detail::FromUpvalue<F, run>, f);
+    }
+
     template <class F>
     void Push(const char* name, int table, F f) {
-        detail::PushClosure(L_, &detail::MethodThunk<T, F>, f);
+        PushUpvalue<&detail::RunMethod<T, F>>(f);
         detail::SetMember(L_, table, name);
     }
     template <class F1, class F2, class... F>
@@ -387,7 +446,22 @@ class ClassBinder {
         using Fs = std::tuple<F1, F2, F...>;
         static_assert(((detail::Fn<F1>::kMember == detail::Fn<F>::kMember) && ... &&
                        (detail::Fn<F1>::kMember == detail::Fn<F2>::kMember)));
-        detail::PushClosure(L_, &detail::OverloadThunk<T, Fs>, Fs(f1, f2, f...), name);
+        detail::PushClosure(L_, &detail::FromUpvalue<Fs, &detail::RunOverload<T, Fs>>, Fs(f1, f2, f...),
+                            name);
+        detail::SetMember(L_, table, name);
+    }
+
+    template <auto... f>
+    void PushConstant(const char* name, int table) {
+        if constexpr (sizeof...(f) == 1) {
+            lua_pushcfunction(L_, (&detail::FromConstant<f..., &detail::RunMethod<T, decltype(f)...>>));
+        } else {
+            static_assert(((detail::Fn<decltype(f)>::kMember ==
+                            detail::Fn<std::tuple_element_t<0, std::tuple<decltype(f)...>>>::kMember) &&
+                           ...));
+            lua_pushstring(L_, name);
+            lua_pushcclosure(L_, &detail::OverloadConstant<T, f...>, 1);
+        }
         detail::SetMember(L_, table, name);
     }
 
@@ -395,22 +469,45 @@ class ClassBinder {
         lua_pushstring(L_, name);
         lua_pushcclosure(L_, &detail::ReadOnlyThunk, 1);
     }
+    void PushWriteOnly(const char* name) {
+        lua_pushstring(L_, name);
+        lua_pushcclosure(L_, &detail::WriteOnlyThunk, 1);
+    }
 
     template <class G, class S>
     void Accessors(const char* name, int getters, int setters, G get, S set) {
         if constexpr (std::is_null_pointer_v<G>) {
-            lua_pushstring(L_, name);
-            lua_pushcclosure(L_, &detail::WriteOnlyThunk, 1);
+            PushWriteOnly(name);
         } else {
             static_assert(detail::kArity<G> == 0, "a getter takes no argument");
-            detail::PushClosure(L_, &detail::GetterThunk<T, G>, get);
+            PushUpvalue<&detail::RunAccessor<T, G>>(get);
         }
         detail::SetMember(L_, getters, name);
         if constexpr (std::is_null_pointer_v<S>) {
             PushReadOnly(name);
         } else {
             static_assert(detail::kArity<S> == 1, "a setter takes the value");
-            detail::PushClosure(L_, &detail::SetterThunk<T, S>, set);
+            PushUpvalue<&detail::RunAccessor<T, S>>(set);
+        }
+        detail::SetMember(L_, setters, name);
+    }
+
+    template <auto get, auto set>
+    void AccessorsConstant(const char* name, int getters, int setters) {
+        using G = decltype(get);
+        using S = decltype(set);
+        if constexpr (std::is_null_pointer_v<G>) {
+            PushWriteOnly(name);
+        } else {
+            static_assert(detail::kArity<G> == 0, "a getter takes no argument");
+            lua_pushcfunction(L_, (&detail::FromConstant<get, &detail::RunAccessor<T, G>>));
+        }
+        detail::SetMember(L_, getters, name);
+        if constexpr (std::is_null_pointer_v<S>) {
+            PushReadOnly(name);
+        } else {
+            static_assert(detail::kArity<S> == 1, "a setter takes the value");
+            lua_pushcfunction(L_, (&detail::FromConstant<set, &detail::RunAccessor<T, S>>));
         }
         detail::SetMember(L_, setters, name);
     }
