@@ -34,6 +34,13 @@ lua_State* Core::Enter() {
     return L_;
 }
 
+void Core::CheckOwns(lua_State* L) {
+    // The main thread is the common case; a script's coroutine shares the registry.
+    if (L == L_ && !closing_) return;
+    if (Closed()) throw common::InvalidOperationException("the script state has been disposed");
+    if (&Of(L) != this) throw common::InvalidOperationException("the value belongs to another script state");
+}
+
 Core::Scope::Scope(Core& core) : core_(core.shared_from_this()) {
     ++core_->depth_;
 }
@@ -116,10 +123,12 @@ lua_State* Ref::Enter() const {
 }
 
 void Ref::Push(lua_State* L) const {
-    if (!cell_)
+    if (!cell_) {
         lua_pushnil(L);
-    else
-        lua_rawgeti(L, LUA_REGISTRYINDEX, cell_->ref);
+        return;
+    }
+    cell_->core->CheckOwns(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cell_->ref);
 }
 
 bool Ref::SameState(const Ref& other) const {

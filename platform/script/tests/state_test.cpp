@@ -209,6 +209,26 @@ TEST_F(StateTest, ReferencesOutliveTheirState) {
     EXPECT_TRUE(log.Contains(framework::LogLevel::Error, "disposed"));
 }
 
+// A script value kept natively across the state's end never reads the next state's registry.
+TEST_F(StateTest, ValuesOfAnEndedStateAreRefusedByTheNextOne) {
+    state->DoString("Zoo.Relay.progress = function() end t = {}");
+    script::Table t(state->GetItem("t"));
+    state->Dispose();
+    state = std::make_unique<script::State>();
+    state->Initialize();
+    state->DoString("filler = {} other = function() end");
+    EXPECT_THROW(state->SetItem("kept", t), common::InvalidOperationException);
+    try {
+        state->DoString("return Zoo.Relay.progress", "@test");
+        ADD_FAILURE() << "the bridged function of the ended state was handed out";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(std::string(e.what()), "test:1: the script state has been disposed");
+    }
+    // A reference into another live state is refused too.
+    script::State second;
+    EXPECT_THROW(second.SetItem("kept", state->GetItem("filler")), common::InvalidOperationException);
+}
+
 TEST_F(StateTest, OtherThreadsAreRefused) {
     state->DoString("function cb(v) hit = true end Zoo.Relay.Add(cb)");
     Function f = state->GetFunction("cb");

@@ -25,6 +25,10 @@ class Core : public std::enable_shared_from_this<Core> {
     lua_State* Enter();
     bool OnMainThread() const { return std::this_thread::get_id() == owner_; }
     bool Closed() const { return L_ == nullptr || closing_; }
+    // Whether `L` is this state or one of its threads; throws InvalidOperationException when not
+    // (a reference kept across the state's disposal, say), so that no value of another state is
+    // read from this one's registry.
+    void CheckOwns(lua_State* L);
 
     // A native call into the state. A close asked for while any scope is open waits until the
     // outermost scope ends, so that no call returns into a closed state.
@@ -70,7 +74,8 @@ class Ref {
     // A reference to the value at `idx` of a state created by this layer.
     static Ref FromStack(lua_State* L, int idx);
 
-    // Pushes the value, or nil for an empty reference; the state must be the referenced one.
+    // Pushes the value, or nil for an empty reference; throws InvalidOperationException when `L`
+    // is not the referenced state.
     void Push(lua_State* L) const;
     // The referenced state, entered (see Core::Enter).
     lua_State* Enter() const;
