@@ -93,9 +93,7 @@ engine::Handle<engine::Object> GameSession::GetAsset(const std::string& name) {
 
 void GameSession::GetSpriteAsset(const std::string&, const std::string&) {}
 
-std::optional<std::string> GameSession::ScriptFromAssets(const std::string& name) {
-    const std::size_t slash = name.rfind('/');
-    const std::string assetName = slash == std::string::npos ? name : name.substr(slash + 1);
+std::optional<std::string> GameSession::ScriptFromAssets(const std::string& assetName) {
     engine::Handle<engine::TextAsset> text =
         engine::HandleCast<engine::TextAsset>(Instance()->GetAsset(assetName));
     if (!text) return std::nullopt;

@@ -69,9 +69,9 @@ class GameSession : public engine::Behaviour {
     std::uint32_t autoreleaseTimer() const { return autoreleaseCoroutineTimer; }
     bool hasProgressHandler() const { return static_cast<bool>(loadGameProgressHandler); }
 
-    // The entry script's source for the script state: the text asset named after the part of
-    // `name` behind its last '/'.
-    static std::optional<std::string> ScriptFromAssets(const std::string& name);
+    // The text of the loaded text asset `assetName`, for the script loader, which names the asset
+    // (Lua::AssetScriptLoader).
+    static std::optional<std::string> ScriptFromAssets(const std::string& assetName);
 
     // Forgets the session and its object (tests).
     static void Reset();
