@@ -48,9 +48,7 @@ void Convert<common::Value>::Push(lua_State* L, const common::Value& v) {
                 Convert<std::vector<std::uint8_t>>::Push(L, *x);
             } else {
                 if (const auto* s = dynamic_cast<const ScriptValue*>(x.get())) {
-                    if (s->ref().core().get() != &Core::Of(L))
-                        throw common::InvalidOperationException("a script value of another script state");
-                    s->ref().Push(L);
+                    s->ref().Push(L);  // refuses a value of another state
                 } else if (const auto* o = dynamic_cast<const ObjectValue*>(x.get())) {
                     Convert<engine::Handle<engine::Object>>::Push(L, o->object());
                 } else {

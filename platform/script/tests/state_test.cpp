@@ -10,6 +10,7 @@
 #include "script/Bridge.h"
 #include "script/Registration.h"
 #include "script/State.h"
+#include "script/Value.h"
 
 namespace {
 
@@ -218,6 +219,8 @@ TEST_F(StateTest, ValuesOfAnEndedStateAreRefusedByTheNextOne) {
     state->Initialize();
     state->DoString("filler = {} other = function() end");
     EXPECT_THROW(state->SetItem("kept", t), common::InvalidOperationException);
+    EXPECT_THROW(state->SetItem("kept", common::Value(std::make_shared<script::ScriptValue>(t))),
+                 common::InvalidOperationException);
     try {
         state->DoString("return Zoo.Relay.progress", "@test");
         ADD_FAILURE() << "the bridged function of the ended state was handed out";
