@@ -66,29 +66,38 @@ Bytes RandomBytes(std::size_t n) {
 
 using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 
+KeyPtr PrivateKey(const Bytes& seed) {
+    return KeyPtr(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed.data(), seed.size()),
+                  &EVP_PKEY_free);
+}
+
+Bytes ReadSeed(const fs::path& keyFile) {
+    const auto seed = BundleSignature::FromHex(ReadText(keyFile));
+    if (!seed || seed->size() != 32) throw std::runtime_error(keyFile.string() + " holds no Ed25519 key");
+    return *seed;
+}
+
 void Keygen(const fs::path& dir) {
     fs::create_directories(dir);
     const fs::path priv = dir / "bundle.key", pub = dir / "bundle.pub", secret = dir / "prefs.secret";
     if (!fs::exists(priv) || !fs::exists(pub)) {
-        const Bytes seed = RandomBytes(32);
-        KeyPtr key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed.data(), seed.size()),
-                   &EVP_PKEY_free);
+        // A kept private key only gets its public key back: bundles signed with it stay valid.
+        const bool kept = fs::exists(priv);
+        const Bytes seed = kept ? ReadSeed(priv) : RandomBytes(32);
+        KeyPtr key = PrivateKey(seed);
         Bytes raw(32);
         std::size_t len = raw.size();
         if (!key || EVP_PKEY_get_raw_public_key(key.get(), raw.data(), &len) != 1) {
             throw std::runtime_error("cannot make an Ed25519 key");
         }
-        WriteAtomically(priv, BundleSignature::ToHex(seed) + "\n", true);
+        if (!kept) WriteAtomically(priv, BundleSignature::ToHex(seed) + "\n", true);
         WriteAtomically(pub, BundleSignature::ToHex(raw) + "\n", false);
     }
     if (!fs::exists(secret)) WriteAtomically(secret, BundleSignature::ToHex(RandomBytes(32)) + "\n", true);
 }
 
 Bytes Sign(const Bytes& message, const fs::path& keyFile) {
-    const auto seed = BundleSignature::FromHex(ReadText(keyFile));
-    if (!seed || seed->size() != 32) throw std::runtime_error(keyFile.string() + " holds no Ed25519 key");
-    KeyPtr key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed->data(), seed->size()),
-               &EVP_PKEY_free);
+    KeyPtr key = PrivateKey(ReadSeed(keyFile));
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     Bytes sig(BundleSignature::kSignatureSize);
     std::size_t len = sig.size();
