@@ -254,9 +254,7 @@ void World::DestroyObjectNow(GameObject* root) {
                 AddRoot(child->owner_);
             }
         for (auto& c : go->components_) {
-            if (auto* b = dynamic_cast<Behaviour*>(c.get());
-                b && b->slot_ < behaviours.size() && behaviours[b->slot_] == b)
-                behaviours[b->slot_] = nullptr;
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) UnregisterBehaviour(b);
             c->MarkDead();
         }
         go->MarkDead();
