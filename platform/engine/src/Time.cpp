@@ -93,8 +93,8 @@ namespace engine::detail {
 template <class F>
 void World::ForEachActive(F&& f) {
     std::vector<Handle<Behaviour>> list;
-    for (Behaviour* b : behaviours)
-        if (b && b->isActiveAndEnabled()) list.emplace_back(b);
+    for (const BehaviourSlot& s : behaviours)
+        if (s.behaviour && s.behaviour->isActiveAndEnabled()) list.emplace_back(s.behaviour);
     for (auto& h : list)
         if (Behaviour* b = h.Get()) CallHook(b, [&] { f(b); });
 }

@@ -139,13 +139,13 @@ Object* World::OwnAsset(std::unique_ptr<Object> asset) {
 
 void World::RegisterBehaviour(Behaviour* b) {
     b->slot_ = behaviours.size();
-    behaviours.push_back(b);
+    behaviours.push_back({b, b->frameHooks_});
     pendingStart.emplace_back(b);
 }
 
 void World::UnregisterBehaviour(Behaviour* b) {
-    if (b->slot_ < behaviours.size() && behaviours[b->slot_] == b) {
-        behaviours[b->slot_] = nullptr;
+    if (b->slot_ < behaviours.size() && behaviours[b->slot_].behaviour == b) {
+        behaviours[b->slot_].behaviour = nullptr;
         behaviourHoles = true;
     }
 }
@@ -305,8 +305,8 @@ void World::FlushDestroyQueue() {
             if (Object* o = h.Get()) DestroyNow(o);
     }
     if (!behaviourHoles) return;
-    std::erase(behaviours, nullptr);
-    for (std::size_t i = 0; i < behaviours.size(); ++i) behaviours[i]->slot_ = i;
+    std::erase_if(behaviours, [](const BehaviourSlot& s) { return !s.behaviour; });
+    for (std::size_t i = 0; i < behaviours.size(); ++i) behaviours[i].behaviour->slot_ = i;
     behaviourHoles = false;
 }
 
@@ -420,10 +420,12 @@ void World::RunStarts() {
     pendingStart = std::move(waiting);
 }
 template <class F>
-void World::ForEachBehaviour(F&& f) {
+void World::ForEachBehaviour(std::uint8_t hook, F&& f) {
     const std::size_t n = behaviours.size();
-    for (std::size_t i = 0; i < n && i < behaviours.size(); ++i)
-        if (Behaviour* b = behaviours[i]) f(b);
+    for (std::size_t i = 0; i < n && i < behaviours.size(); ++i) {
+        const BehaviourSlot& s = behaviours[i];
+        if ((s.hooks & hook) && s.behaviour) f(s.behaviour);
+    }
 }
 
 void World::Step() {
@@ -448,16 +450,16 @@ void World::Step() {
     while (fixedDelta > 0 && accumulator + 1e-9 >= fixedDelta) {
         accumulator -= fixedDelta;
         inFixedStep = true;
-        ForEachBehaviour([](Behaviour* b) {
+        ForEachBehaviour(kFixedUpdateHook, [](Behaviour* b) {
             if (b->started_ && b->enableDelivered_) CallHook(b, [&] { b->FixedUpdate(); });
         });
         inFixedStep = false;
     }
     // 4. frame hooks
-    ForEachBehaviour([](Behaviour* b) {
+    ForEachBehaviour(kUpdateHook, [](Behaviour* b) {
         if (b->started_ && b->enableDelivered_) CallHook(b, [&] { b->Update(); });
     });
-    ForEachBehaviour([](Behaviour* b) {
+    ForEachBehaviour(kLateUpdateHook, [](Behaviour* b) {
         if (b->started_ && b->enableDelivered_) CallHook(b, [&] { b->LateUpdate(); });
     });
     // 5. routines of the next frame and of seconds

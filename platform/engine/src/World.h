@@ -43,6 +43,13 @@ struct RoutineEntry {
     bool finished = false;
 };
 
+// A behaviour in dispatch order, with the frame hooks its class overrides (detail::FrameHook),
+// so that a pass skips the others without reaching into them.
+struct BehaviourSlot {
+    Behaviour* behaviour = nullptr;  // nullptr once it died
+    std::uint8_t hooks = 0;
+};
+
 // A frame-stepped operation: Step() runs once per frame and returns true when it is done.
 struct Stepper {
     virtual ~Stepper() = default;
@@ -74,7 +81,7 @@ struct World {
     // objects
     std::unordered_map<int, std::unique_ptr<GameObject>> objects;
     std::unordered_map<int, std::unique_ptr<Object>> assets;
-    std::vector<Behaviour*> behaviours;           // dispatch order; nullptr where one died
+    std::vector<BehaviourSlot> behaviours;        // dispatch order
     bool behaviourHoles = false;                  // some slot is nullptr
     std::vector<Handle<Behaviour>> pendingStart;  // not started yet, in registration order
     std::vector<Handle<Object>> destroyQueue;
@@ -152,8 +159,9 @@ struct World {
     void DeliverQuit();
     template <class F>
     void ForEachActive(F&& f);  // active and enabled ones, hooks guarded
+    // Live ones whose class has the hook (a detail::FrameHook), present at the start, in order.
     template <class F>
-    void ForEachBehaviour(F&& f);  // live ones present at the start, in order
+    void ForEachBehaviour(std::uint8_t hook, F&& f);
 };
 
 // Calls a hook; what it throws goes to the error log against the behaviour's scene object.

@@ -237,4 +237,57 @@ TEST_F(Lifecycle, FindAndGetComponentInChildren) {
     EXPECT_EQ(root->GetComponentsInChildren<Transform>(true).size(), 3u);
 }
 
+// Classes that override only some of the frame hooks, each in its own way; every one writes
+// "<hook>" into the journal.
+struct FixedOnly : Behaviour {
+    void FixedUpdate() override { Recorder::Journal().push_back("FixedUpdate"); }
+};
+struct UpdateOnly : Behaviour {
+    void Update() override { Recorder::Journal().push_back("Update"); }
+};
+struct LateFromBase : UpdateOnly {  // inherits Update, adds LateUpdate
+    void LateUpdate() override { Recorder::Journal().push_back("LateUpdate"); }
+};
+struct HiddenUpdate final : Behaviour {  // an override out of the engine's sight
+  private:
+    void Update() override { Recorder::Journal().push_back("Update"); }
+};
+
+struct HookCase {
+    const char* name;
+    std::function<void(GameObject&)> add;
+    Strings frame;  // what one frame with one fixed step writes
+};
+
+class FrameHooks : public Lifecycle, public ::testing::WithParamInterface<HookCase> {};
+
+TEST_P(FrameHooks, EachOverriddenHookRunsEveryFrame) {
+    auto go = GameObject::Create("a");
+    GetParam().add(*go);
+    for (int i = 0; i < 2; ++i) {
+        journal().clear();
+        Frame(0.02);
+        EXPECT_EQ(journal(), GetParam().frame) << "frame " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, FrameHooks,
+    ::testing::Values(
+        HookCase{"FixedOnly", [](GameObject& go) { go.AddComponent<FixedOnly>(); }, {"FixedUpdate"}},
+        HookCase{"UpdateOnly", [](GameObject& go) { go.AddComponent<UpdateOnly>(); }, {"Update"}},
+        HookCase{
+            "Inherited", [](GameObject& go) { go.AddComponent<LateFromBase>(); }, {"Update", "LateUpdate"}},
+        HookCase{"PrivateOverride", [](GameObject& go) { go.AddComponent<HiddenUpdate>(); }, {"Update"}},
+        HookCase{"MadeElsewhere",
+                 [](GameObject& go) { go.AddComponent(std::unique_ptr<Component>(new LateFromBase())); },
+                 {"Update", "LateUpdate"}},
+        HookCase{"FromTheRegistry",
+                 [](GameObject& go) {
+                     ComponentRegistry::Register<LateFromBase>("Test.LateFromBase");
+                     go.AddComponent(ComponentRegistry::Find("Test.LateFromBase")->make());
+                 },
+                 {"Update", "LateUpdate"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

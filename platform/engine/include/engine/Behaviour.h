@@ -12,9 +12,26 @@
 #include <engine/Component.h>
 #include <engine/Routine.h>
 
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
+#include <type_traits>
 
 namespace engine {
+
+namespace detail {
+// The per-frame hooks, as bits: the frame loop visits a behaviour only in the passes of the
+// hooks its class overrides.
+enum FrameHook : std::uint8_t {
+    kFixedUpdateHook = 1,
+    kUpdateHook = 2,
+    kLateUpdateHook = 4,
+    kAllFrameHooks = kFixedUpdateHook | kUpdateHook | kLateUpdateHook,
+};
+// Notes on a new behaviour of class T which frame hooks T overrides.
+template <class T>
+void NoteFrameHooks(T& behaviour);
+}  // namespace detail
 
 class Behaviour : public Component {
   public:
@@ -56,11 +73,44 @@ class Behaviour : public Component {
 
   private:
     friend struct detail::World;
+    template <class T>
+    friend void detail::NoteFrameHooks(T& behaviour);
+
+    // The frame hooks that T overrides. Only here can the base hooks be named through T; an
+    // override hidden from this class (a private one) counts as overridden.
+    template <class T>
+    static constexpr std::uint8_t FrameHooksOf() {
+        using Hook = void (Behaviour::*)();
+        std::uint8_t hooks = 0;
+        if constexpr (!requires {
+                          { &T::FixedUpdate } -> std::same_as<Hook>;
+                      })
+            hooks |= detail::kFixedUpdateHook;
+        if constexpr (!requires {
+                          { &T::Update } -> std::same_as<Hook>;
+                      })
+            hooks |= detail::kUpdateHook;
+        if constexpr (!requires {
+                          { &T::LateUpdate } -> std::same_as<Hook>;
+                      })
+            hooks |= detail::kLateUpdateHook;
+        return hooks;
+    }
+
+    // A behaviour made without its class at hand (GameObject::AddComponent(unique_ptr)) is
+    // visited in every pass.
+    std::uint8_t frameHooks_ = detail::kAllFrameHooks;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool enableDelivered_ = false;  // OnEnable called without a matching OnDisable yet
     std::size_t slot_ = static_cast<std::size_t>(-1);
 };
+
+template <class T>
+void detail::NoteFrameHooks(T& behaviour) {
+    static_assert(std::is_base_of_v<Behaviour, T>);
+    behaviour.Behaviour::frameHooks_ = Behaviour::FrameHooksOf<T>();
+}
 
 }  // namespace engine

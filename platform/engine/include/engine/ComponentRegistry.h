@@ -299,7 +299,8 @@ class ComponentRegistry {
     template <class T>
     static void Register(std::string name = T::kScriptName) {
         static_assert(std::is_base_of_v<Component, T> && !std::is_same_v<T, Transform>);
-        Entry e{std::move(name), std::type_index(typeid(T)), [] { return std::make_unique<T>(); },
+        Entry e{std::move(name), std::type_index(typeid(T)),
+                []() -> std::unique_ptr<Component> { return detail::MakeComponent<T>(); },
                 [](Component& c, const nlohmann::json& values, FieldContext& ctx) {
                     std::set<std::string> used;
                     SceneFieldSetter<T> setter(static_cast<T&>(c), values, ctx, used);

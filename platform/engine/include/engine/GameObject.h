@@ -8,9 +8,25 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
+
+class Behaviour;
+
+namespace detail {
+template <class T>
+void NoteFrameHooks(T& behaviour);
+
+// A new component of class T, as AddComponent<T> and the component registry make it.
+template <class T>
+std::unique_ptr<T> MakeComponent() {
+    auto made = std::make_unique<T>();
+    if constexpr (std::is_base_of_v<Behaviour, T>) NoteFrameHooks(*made);
+    return made;
+}
+}  // namespace detail
 
 class GameObject final : public Object {
   public:
@@ -36,7 +52,7 @@ class GameObject final : public Object {
     Handle<T> AddComponent() {
         static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a component class");
         static_assert(!std::is_same_v<T, Transform>, "a scene object has exactly one transform");
-        auto owned = std::make_unique<T>();
+        auto owned = detail::MakeComponent<T>();
         T* raw = owned.get();
         Attach(std::move(owned));
         return Handle<T>(raw);
