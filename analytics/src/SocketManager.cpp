@@ -448,7 +448,9 @@ void SocketManager::CheckConnect() {
         } catch (const std::exception& e) {
             Common::Log->Exception("CheckConnect exp...", e);
             time = 0.0f;
-            state = SocketState::Close;
+            // Closed for good, socket included: a connection left held would read as connected again
+            // at the next send, with neither loop left to serve it.
+            if (!ReleaseSocket(CurrentSocket(), true)) state = SocketState::Close;
             break;
         }
         Pause(cycle);

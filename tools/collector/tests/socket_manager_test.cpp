@@ -178,25 +178,27 @@ TEST_F(TrackingTest, NoServerAtStartThenReconnectToTheAskedEndpoint) {
     EXPECT_FALSE(Ostrel::Common::SendLaunchInfoSuccess());
 }
 
-// A host logger that throws once, from the receive thread's line for a received chunk.
+// A host logger that throws once, from one line of the client.
 class ThrowingOnceLogger : public wiretest::CaptureLogger {
   public:
+    explicit ThrowingOnceLogger(std::string content) : content_("Ostrel|" + std::move(content)) {}
+
     // verbose lines reach the host as info lines
     using CaptureLogger::Info;
     void Info(std::string_view content, Args args) override {
         CaptureLogger::Info(content, args);
-        if (content == "Ostrel|Recevie msg success, reset heart beat timer!" && !thrown_.exchange(true))
-            throw std::runtime_error("host logger failed");
+        if (content == content_ && !thrown_.exchange(true)) throw std::runtime_error("host logger failed");
     }
 
   private:
+    const std::string content_;
     std::atomic<bool> thrown_{false};
 };
 
 // An error that reaches the receive loop from outside the socket ends the connection like a receive
 // error: the next send reconnects and a new receive thread reads the replies again.
 TEST_F(TrackingTest, ReceiveErrorFromTheLoggerEndsTheConnectionNotTheReplies) {
-    auto log = std::make_shared<ThrowingOnceLogger>();
+    auto log = std::make_shared<ThrowingOnceLogger>("Recevie msg success, reset heart beat timer!");
     Ostrel::Common::SetLogger(log, Ostrel::EM_LOG_LEVEL::VERBOSE);
     const auto replies = [&] { return log->With("Receive| {0}").size(); };
     auto& server = StartCollector();
@@ -211,6 +213,23 @@ TEST_F(TrackingTest, ReceiveErrorFromTheLoggerEndsTheConnectionNotTheReplies) {
     Event("7003");
     EXPECT_TRUE(WaitUntil([&] { return replies() > before; })) << "no receive thread reads the replies";
     EXPECT_EQ(log->With("开启receiveThread线程").size(), 2u);
+}
+
+// A heartbeat cycle that fails ends the connection: the next send reconnects, and the new connection
+// has its heartbeat thread again.
+TEST_F(TrackingTest, HeartbeatErrorEndsTheConnectionNotTheHeartbeats) {
+    auto log = std::make_shared<ThrowingOnceLogger>("send heart beat...");
+    Ostrel::Common::SetLogger(log, Ostrel::EM_LOG_LEVEL::VERBOSE);
+    auto& server = StartCollector();
+    ASSERT_TRUE(ConnectTo(server));
+    ASSERT_TRUE(WaitUntil([&] { return !log->With("CheckConnect exp...").empty(); }, 10000ms));
+    ASSERT_TRUE(WaitUntil([&] { return !Manager().IsConnected(); }));
+
+    Event("8001");  // finds the connection down and reconnects
+    ASSERT_TRUE(WaitUntil([&] { return Manager().IsConnected(); }));
+    EXPECT_TRUE(WaitUntil([&] { return CountKind(server, "heartbeat") >= 1; }, 10000ms))
+        << "no heartbeat thread serves the new connection";
+    EXPECT_EQ(log->With("开启checkThread线程").size(), 2u);
 }
 
 struct FaultCase {
