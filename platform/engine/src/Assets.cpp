@@ -14,9 +14,15 @@ TextAsset::TextAsset(std::string name, std::vector<std::uint8_t> bytes) : bytes_
     SetName(std::move(name));
 }
 
+Handle<Object> AdoptAsset(std::unique_ptr<Object> asset) {
+    if (!asset) throw common::ArgumentNullException("asset");
+    if (dynamic_cast<GameObject*>(asset.get()) || dynamic_cast<Component*>(asset.get()))
+        throw common::ArgumentException("scene objects and components are not loose assets");
+    return Handle<Object>(World::Get().OwnAsset(std::move(asset)));
+}
+
 Handle<TextAsset> TextAsset::Create(std::string name, std::vector<std::uint8_t> bytes) {
-    return Handle<TextAsset>(static_cast<TextAsset*>(
-        World::Get().OwnAsset(std::make_unique<TextAsset>(std::move(name), std::move(bytes)))));
+    return AdoptAsset(std::make_unique<TextAsset>(std::move(name), std::move(bytes)));
 }
 
 Sprite::Sprite(std::string name, int width, int height, std::optional<std::string> texture)
@@ -27,8 +33,7 @@ Sprite::Sprite(std::string name, int width, int height, std::optional<std::strin
 Handle<Sprite> Sprite::Create(std::string name, int width, int height, std::optional<std::string> texture) {
     if (width < 0 || height < 0)
         throw common::ArgumentOutOfRangeException("A sprite's size cannot be negative.");
-    return Handle<Sprite>(static_cast<Sprite*>(
-        World::Get().OwnAsset(std::make_unique<Sprite>(std::move(name), width, height, std::move(texture)))));
+    return AdoptAsset(std::make_unique<Sprite>(std::move(name), width, height, std::move(texture)));
 }
 
 Template::Template(std::string name, std::shared_ptr<const detail::Description> description)

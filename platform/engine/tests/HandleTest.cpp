@@ -62,6 +62,30 @@ TEST_F(Handles, LooseAssetsDieWhenDestroyed) {
     EXPECT_FALSE(text);
 }
 
+// An asset class of another library, handed to the engine like its own.
+struct Palette final : Object {
+    int colours = 3;
+};
+
+TEST_F(Handles, AdoptedAssetsLiveLikeTheEnginesOwn) {
+    Handle<Palette> kept = AdoptAsset(std::make_unique<Palette>());
+    Handle<Palette> freed = AdoptAsset(std::make_unique<Palette>());
+    ASSERT_TRUE(kept && freed);
+    EXPECT_EQ(kept->colours, 3);
+    Object::DestroyImmediate(freed);
+    EXPECT_FALSE(freed);
+    EXPECT_TRUE(kept);
+    engine::ResetForTests();
+    EXPECT_FALSE(kept);
+}
+
+TEST_F(Handles, AdoptingRefusesWhatIsNoLooseAsset) {
+    EXPECT_THROW(AdoptAsset(std::unique_ptr<Object>()), common::ArgumentNullException);
+    EXPECT_THROW(AdoptAsset(std::unique_ptr<Object>(std::make_unique<Probe>())), common::ArgumentException);
+    EXPECT_THROW(AdoptAsset(std::unique_ptr<Object>(std::make_unique<GameObject>("x"))),
+                 common::ArgumentException);
+}
+
 TEST_F(Handles, ResetKillsEverything) {
     auto go = GameObject::Create("x");
     auto sprite = Sprite::Create("s", 1, 1);

@@ -9,12 +9,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
 
 namespace detail {
 struct Description;
+}
+
+class Component;
+
+// Hands a new loose asset to the engine, which owns it until it is destroyed, as it owns its
+// own assets; for asset classes defined outside the engine. Throws ArgumentException for a null
+// asset and for a scene object or component, which belong to a scene object tree instead.
+Handle<Object> AdoptAsset(std::unique_ptr<Object> asset);
+template <class T>
+Handle<T> AdoptAsset(std::unique_ptr<T> asset) {
+    static_assert(!std::is_base_of_v<Component, T> && !std::is_same_v<T, GameObject>,
+                  "scene objects and components are not loose assets");
+    T* raw = asset.get();
+    AdoptAsset(std::unique_ptr<Object>(std::move(asset)));
+    return Handle<T>(raw);
 }
 
 class TextAsset final : public Object {

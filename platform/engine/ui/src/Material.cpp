@@ -1,11 +1,9 @@
 #include "engine/ui/Material.h"
 
 #include <common/Errors.h>
+#include <engine/Assets.h>
 
 #include <memory>
-
-// The engine's world owns every asset; materials are assets of the same engine.
-#include "World.h"
 
 namespace engine {
 
@@ -14,10 +12,7 @@ Material::Material(std::string name) {
 }
 
 Handle<Material> Material::Create(std::string name) {
-    auto owned = std::make_unique<Material>(std::move(name));
-    Material* raw = owned.get();
-    detail::World::Get().OwnAsset(std::move(owned));
-    return Handle<Material>(raw);
+    return AdoptAsset(std::make_unique<Material>(std::move(name)));
 }
 
 Handle<Material> Material::Copy(const Handle<Material>& original, std::string name) {
