@@ -65,8 +65,8 @@ class RecordBody : public Ostrel::Packer {
         uint16_t len = 0;
         unpackField(len);
         text.assign(len, 0);
+        // stops at the buffer's end; DecodeRecord then finds the cursor off the body's end
         unpackField(std::span<uint8_t>(text), static_cast<int32_t>(len));
-        if (Cursor() > BUF_SIZE) throw common::IndexOutOfRangeException();
     }
 };
 

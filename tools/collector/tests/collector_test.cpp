@@ -39,6 +39,9 @@ TEST(Collector, DecodesTheClientsRecords) {
     EXPECT_FALSE(collector::DecodeRecord(6, 17, longer));
     EXPECT_FALSE(collector::DecodeRecord(6, 17, std::vector<uint8_t>(body.begin(), body.end() - 1)));
     EXPECT_FALSE(collector::DecodeRecord(6, 20, body));
+    auto overlong = body;  // a text length that runs past the body and the whole buffer
+    overlong[0] = overlong[1] = 0xFF;
+    EXPECT_FALSE(collector::DecodeRecord(6, 17, overlong));
     EXPECT_FALSE(collector::DecodeRecord(6, 19, std::vector<uint8_t>{}));
 }
 
