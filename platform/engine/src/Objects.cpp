@@ -252,7 +252,9 @@ Handle<GameObject> Object::Instantiate(const Handle<Object>& original, const Han
             ComponentRegistry::FindByType(typeid(*from))->copyFields(*from, *to, map);
     } catch (...) {
         --w.buildDepth;
-        if (copy) w.DestroyObjectNow(copy);
+        // The tree may be half made; the original's copy is its root.
+        if (auto it = map.map.find(src); it != map.map.end())
+            w.DestroyObjectNow(static_cast<GameObject*>(it->second));
         throw;
     }
     --w.buildDepth;

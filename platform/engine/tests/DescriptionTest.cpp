@@ -146,6 +146,21 @@ TEST_F(Descriptions, InstantiatedComponentsWakeAfterTheirFieldsAreSet) {
     EXPECT_EQ(Recorder::Journal(), (std::vector<std::string>{"fromfile:Awake", "fromfile:OnEnable"}));
 }
 
+TEST_F(Descriptions, CopyingAnUnregisteredComponentLeavesNoPartialCopy) {
+    struct Unlisted : Behaviour {};
+    auto original = GameObject::Create("Original");
+    auto child = GameObject::Create("Child");
+    child->transform()->SetParent(original->transform());
+    child->AddComponent<Unlisted>();
+    auto parent = GameObject::Create("Parent");
+    for (Transform* under : {static_cast<Transform*>(nullptr), parent->transform().Get()}) {
+        EXPECT_THROW(Object::Instantiate(original, Handle<Transform>(under)),
+                     common::InvalidOperationException);
+        EXPECT_EQ(SceneManager::GetActiveScene().rootCount(), 2);
+        EXPECT_EQ(parent->transform()->childCount(), 0);
+    }
+}
+
 TEST_F(Descriptions, MissingOrUnsafePathsLoadNothing) {
     files.Write("../outside.template.json", R"({"name": "x"})");
     EXPECT_FALSE(Resources::Load("nothing/here"));
