@@ -399,10 +399,6 @@ bool SocketManager::SendFramed(Record& msg, uint8_t mainId, uint8_t subId, bool 
     return true;
 }
 
-bool SocketManager::Send(JsonMsg::OstrelReq& msg, uint8_t mainId, uint8_t subId) {
-    return SendFramed(msg, mainId, subId, false, nullptr);
-}
-
 bool SocketManager::Send(JsonMsg::OstrelReq& msg, uint8_t mainId, uint8_t subId,
                          const std::function<bool()>& claim) {
     return SendFramed(msg, mainId, subId, false, claim);

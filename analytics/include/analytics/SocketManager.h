@@ -68,11 +68,11 @@ class SocketManager {
     // while the manager is being destroyed.
     bool Connect(std::string_view ip, int32_t port);
     // Frames and sends a launch or event record after the send pause; false when it did not go out
-    // whole on a live connection (it is not queued).
-    bool Send(JsonMsg::OstrelReq& msg, uint8_t mainId, uint8_t subId);
-    // Send with a last word: claim runs once the connection is found usable and before framing;
-    // when it returns false nothing is sent and the result is false.
-    bool Send(JsonMsg::OstrelReq& msg, uint8_t mainId, uint8_t subId, const std::function<bool()>& claim);
+    // whole on a live connection (it is not queued). A claim, when given, has the last word: it runs
+    // once the connection is found usable and before framing, and when it returns false nothing is
+    // sent and the result is false.
+    bool Send(JsonMsg::OstrelReq& msg, uint8_t mainId, uint8_t subId,
+              const std::function<bool()>& claim = nullptr);
     bool SendHeartBeat(JsonMsg::HeartBeatReq& msg, uint8_t mainId, uint8_t subId);
     // Closes for good on a worker thread; a second call once that worker has begun is refused.
     void Close();
