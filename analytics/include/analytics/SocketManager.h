@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "analytics/CONSTANT.h"
 #include "analytics/OstrelReq.h"
 
 namespace Ostrel {
@@ -33,7 +34,7 @@ using CbOnConnectReturn = std::function<void(SocketStage phase)>;
 // The manager's durations. The program keeps the defaults; tests shorten them (the counts and
 // thresholds stay as they are).
 struct SocketTimings {
-    std::chrono::milliseconds sendPause{50};    // before every send (THREAD_SLEEP_TIME)
+    std::chrono::milliseconds sendPause{JsonMsg::CONSTANT::THREAD_SLEEP_TIME};  // before every send
     std::chrono::milliseconds cycle{100};       // one heartbeat or receive cycle
     std::chrono::milliseconds closeDelay{200};  // before the close worker acts
     std::chrono::milliseconds connectTimeout{10000};
@@ -45,7 +46,7 @@ class SocketManager {
   public:
     // Heartbeat cycles count 0.1 each; the first cycle past this sends a heartbeat.
     static constexpr float HEART_BEAT_IDLE = 20.0f;
-    static constexpr int32_t RECEIVE_CHUNK = 1024;
+    static constexpr int32_t RECEIVE_CHUNK = JsonMsg::CONSTANT::MAX_MSG_LEN;
 
     // The one manager, created on first use; nothing when it could not be made.
     static SocketManager* Instance();
