@@ -7,13 +7,19 @@
 #include <chrono>
 #include <vector>
 
-namespace {
-
+// Outside the anonymous namespace: there the compiler can prove that no class derives from
+// Counter and turns the baseline's virtual calls into plain increments.
+namespace enginebench {
 struct Counter : engine::Behaviour {
     int ticks = 0;
     void Update() override { ++ticks; }
     void Tick() { Update(); }  // the same work, reached without the engine
 };
+}  // namespace enginebench
+
+namespace {
+
+using enginebench::Counter;
 
 constexpr int kBehaviours = 1000;
 
