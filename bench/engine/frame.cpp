@@ -67,6 +67,29 @@ void BM_FrameStep(benchmark::State& state) {
     engine::ResetForTests();
 }
 
+// A component with no frame hook, as most UI elements are.
+struct Idle : engine::Behaviour {};
+
+// One frame of a scene of as many behaviours, one in ten with an Update and the others with no
+// frame hook; against the same baseline (a loop of kBehaviours virtual calls).
+void BM_FrameStepMostlyIdle(benchmark::State& state) {
+    auto clock = engine::ResetForTests();
+    for (int i = 0; i < kBehaviours; ++i) {
+        auto go = engine::GameObject::Create("c");
+        if (i % 10 == 0)
+            go->AddComponent<Counter>();
+        else
+            go->AddComponent<Idle>();
+    }
+    engine::StepFrame(*clock, 0.0);
+    double nanos = TimedLoop(state, [&] {
+        engine::FrameLoop::Step();
+        benchmark::ClobberMemory();
+    });
+    state.counters["ratio"] = g_loopNanos > 0 ? nanos / g_loopNanos : 0;
+    engine::ResetForTests();
+}
+
 void BM_RawPointerAccess(benchmark::State& state) {
     std::shared_ptr<engine::VirtualClock> clock;
     auto all = MakeWorld(clock);
@@ -95,6 +118,7 @@ void BM_HandleAccess(benchmark::State& state) {
 
 BENCHMARK(BM_PlainUpdateLoop);
 BENCHMARK(BM_FrameStep);
+BENCHMARK(BM_FrameStepMostlyIdle);
 BENCHMARK(BM_RawPointerAccess);
 BENCHMARK(BM_HandleAccess);
 BENCHMARK_MAIN();
