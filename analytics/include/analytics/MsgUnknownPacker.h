@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "analytics/CONSTANT.h"
 #include "analytics/Dumps.h"
 #include "analytics/TypeInfo.h"
 #include "common/Errors.h"
@@ -75,7 +76,7 @@ class MsgUnknownPacker : public Object {
     OSTREL_TYPE(MsgUnknownPacker, "Ostrel")
 
   public:
-    static constexpr int32_t BUF_SIZE = 1024;
+    static constexpr int32_t BUF_SIZE = JsonMsg::CONSTANT::MAX_MSG_LEN;
     using Buffer = std::array<uint8_t, BUF_SIZE>;
 
     MsgUnknownPacker();
