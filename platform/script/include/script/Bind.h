@@ -91,7 +91,7 @@ int FromUpvalue(lua_State* L) {
     return Run(L, Upvalue<F>(L));
 }
 template <auto f, int (*Run)(lua_State*, const decltype(f)&)>
-int FromConstant(lua_State* L) {
+[[gnu::flatten]] int FromConstant(lua_State* L) {
     return Run(L, f);
 }
 
