@@ -39,11 +39,10 @@ std::vector<Handle<Material>> Renderer::materials() {
     return out;
 }
 
-void Renderer::OnDestroy() {
+Renderer::~Renderer() {
     for (auto& instance : instances_) {
         if (instance) Object::DestroyImmediate(instance);
     }
-    instances_.clear();
 }
 
 }  // namespace engine

@@ -84,6 +84,18 @@ TEST_F(RenderTest, MaterialsDieAtOnceAndInstancesDieWithTheirRenderer) {
     EXPECT_THROW(shared->renderQueue = 1, common::NullReferenceException);
 }
 
+TEST_F(RenderTest, InstancesDieWithARendererThatNeverWoke) {
+    auto go = engine::GameObject::Create("Hidden");
+    go->SetActive(false);
+    auto renderer = go->AddComponent<Renderer>();
+    renderer->sharedMaterials = {shared};
+    Handle<Material> instance = renderer->material();
+    ASSERT_TRUE(instance);
+    engine::Object::DestroyImmediate(go);
+    EXPECT_FALSE(instance);
+    EXPECT_TRUE(shared);
+}
+
 TEST_F(RenderTest, CameraViewportAndMainCamera) {
     EXPECT_FALSE(engine::Camera::main());
     auto first = engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();

@@ -35,9 +35,8 @@ class Renderer : public Behaviour {
         d.property("materials", &Renderer::materials);
     }
 
-  protected:
-    // The instances die with the renderer.
-    void OnDestroy() override;
+    // The instances die with the renderer, also one that never woke (and so gets no OnDestroy).
+    ~Renderer() override;
 
   private:
     Handle<Material> InstanceOfSlot(std::size_t slot);
