@@ -81,7 +81,8 @@ Handle<Transform> Transform::Find(std::string_view path) const {
 
 int Transform::GetSiblingIndex() const {
     if (!parent_) {
-        const auto& roots = owner_->scene_ ? owner_->scene_->roots : std::vector<GameObject*>{};
+        if (!owner_->scene_) return 0;
+        const auto& roots = owner_->scene_->roots;
         auto it = std::find(roots.begin(), roots.end(), owner_);
         return it == roots.end() ? 0 : static_cast<int>(it - roots.begin());
     }
