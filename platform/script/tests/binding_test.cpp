@@ -171,6 +171,21 @@ TEST_F(Binding, ForeignUserdataAreNoObjects) {
     }
 }
 
+// An object of a class this state has not registered is refused as an error, also where no
+// script call is running to catch a script error.
+TEST_F(Binding, ObjectsOfUnregisteredClassesAreRefused) {
+    zoo::Lamp lamp;
+    zoo::Lamp::current = &lamp;
+    try {
+        state.SetItem("lamp", &lamp);
+        ADD_FAILURE() << "an unregistered class was pushed";
+    } catch (const common::InvalidOperationException& e) {
+        EXPECT_EQ(std::string(e.what()), "class Zoo.Lamp is not registered");
+    }
+    EXPECT_TRUE(state.GetItem("lamp").IsNil());
+    zoo::Lamp::current = nullptr;
+}
+
 TEST_F(Binding, ValueTypesAreCopies) {
     EXPECT_EQ(Eval("local p = Zoo.Point(1, 2) return p:Sum()"), "3");
     EXPECT_EQ(Eval("local p = Zoo.Point(1, 2) p.x = 10 return Zoo.Keeper.Length(p)"), "12");

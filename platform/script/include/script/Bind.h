@@ -315,8 +315,6 @@ class ClassBinder {
     template <class B>
     void base() {
         static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>);
-        // The base's name is known before it registers, so an out-of-order list can name it.
-        if constexpr (requires { B::kScriptName; }) ClassOf<B>::info.name = B::kScriptName;
         base_ = &ClassOf<B>::info;
         toBase_ = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
     }
@@ -529,7 +527,6 @@ template <class T>
 void Register(lua_State* L) {
     static_assert(Described<T>, "a registered class declares kScriptName and Describe");
     ClassInfo* info = &ClassOf<T>::info;
-    info->name = T::kScriptName;
     detail::ClassTables t = detail::OpenClass(L, info);
     ClassBinder<T> binder(L, t);
     if constexpr (requires { T::Describe(binder); }) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <typeindex>
 #include <utility>
@@ -22,15 +23,23 @@ struct ClassInfo {
     void* (*toBase)(void*) = nullptr;  // adjusts a pointer to this class into one to `base`
 };
 
-template <class T>
-struct ClassOf {
-    static inline ClassInfo info{};
-};
-
 // A class described for scripts: it names itself and lists its members.
 template <class T>
 concept Described = requires {
     T::kScriptName;
+};
+
+// The record of T, named from the start, so that errors can name a class that has not registered.
+template <class T>
+struct ClassOf {
+    static constexpr const char* ScriptName() {
+        if constexpr (Described<T>) {
+            return T::kScriptName;
+        } else {
+            return nullptr;
+        }
+    }
+    static inline ClassInfo info{ScriptName()};
 };
 
 struct Box {
@@ -111,7 +120,10 @@ HeldBox<H>* NewBox(lua_State* L, const ClassInfo* cls, A&&... args) {
     PushClassMetatable(L, cls);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 2);
-        luaL_error(L, "class %s is not registered", cls->name ? cls->name : "?");
+        // A native error, not a script one: objects are also pushed where no protected call runs
+        // (setting an item, a callback's arguments); a wrapper turns it into a script error.
+        throw common::InvalidOperationException(std::string("class ") + (cls->name ? cls->name : "?") +
+                                                " is not registered");
     }
     lua_setmetatable(L, -2);
     ::new (static_cast<void*>(&b->held)) H(std::forward<A>(args)...);
