@@ -90,6 +90,7 @@ template <class F, int (*Run)(lua_State*, const F&)>
 int FromUpvalue(lua_State* L) {
     return Run(L, Upvalue<F>(L));
 }
+// Flattened: a known member is inlined with the conversions, as in a hand-written function.
 template <auto f, int (*Run)(lua_State*, const decltype(f)&)>
 [[gnu::flatten]] int FromConstant(lua_State* L) {
     return Run(L, f);
