@@ -139,6 +139,46 @@ TEST_F(Descriptions, InstancesAreDeepCopies) {
     EXPECT_EQ(fc->sprites[0], a->GetComponent<Fields>()->sprites[0]);  // assets are shared, not copied
 }
 
+// A class statement that gives its member pointers as template arguments.
+struct Dice : Behaviour {
+    static constexpr const char* kScriptName = "Test.Dice";
+    int faces = 6;
+    Handle<GameObject> cup;
+    static int rolls;
+    int Roll() { return faces; }
+    int Roll(int times) { return faces * times; }
+    int GetFaces() const { return faces; }
+    void SetFaces(int value) { faces = value; }
+    static Handle<Dice> Any() { return {}; }
+    template <class D>
+    static void Describe(D& d) {
+        d.template base<Behaviour>();
+        d.template field<&Dice::faces>("faces");
+        d.template field<&Dice::cup>("cup");
+        d.template method<static_cast<int (Dice::*)()>(&Dice::Roll),
+                          static_cast<int (Dice::*)(int)>(&Dice::Roll)>("Roll");
+        d.template staticMethod<&Dice::Any>("Any");
+        d.template staticField<&Dice::rolls>("rolls");
+        d.template property<&Dice::GetFaces, &Dice::SetFaces>("Faces");
+        d.template staticProperty<&Dice::Any>("First");
+    }
+};
+int Dice::rolls = 0;
+
+TEST_F(Descriptions, FieldsGivenAsTemplateArgumentsAreSetAndCopied) {
+    ComponentRegistry::Register<Dice>();
+    files.Write("Cup.template.json", R"({"name": "Cup", "id": "cup",
+        "components": [{"type": "Test.Dice", "fields": {"faces": 20, "cup": {"ref": "cup"}}}]})");
+    auto first = Object::Instantiate(Resources::Load("Cup"));
+    auto second = Object::Instantiate(first);
+    for (const auto& go : {first, second}) {
+        auto dice = go->GetComponent<Dice>();
+        ASSERT_TRUE(dice);
+        EXPECT_EQ(dice->faces, 20);
+        EXPECT_EQ(dice->cup, go);
+    }
+}
+
 TEST_F(Descriptions, InstantiatedComponentsWakeAfterTheirFieldsAreSet) {
     files.Write("R.template.json", R"({"name": "R", "components": [{"type": "Test.Recorder",
         "fields": {"tag": "fromfile"}}]})");

@@ -193,16 +193,17 @@ struct FieldConverter<Handle<T>> {
 };
 
 // The verbs of a class statement that only concern scripts; field visitors ignore them.
+// Each verb takes its member pointers either as arguments or as template arguments.
 struct FieldsOnlyVisitor {
-    template <class... A>
+    template <auto... M, class... A>
     void method(A&&...) {}
-    template <class... A>
+    template <auto... M, class... A>
     void staticMethod(A&&...) {}
-    template <class... A>
+    template <auto... M, class... A>
     void staticField(A&&...) {}
-    template <class... A>
+    template <auto... M, class... A>
     void property(A&&...) {}
-    template <class... A>
+    template <auto... M, class... A>
     void staticProperty(A&&...) {}
     template <class... A>
     void constructor() {}
@@ -233,6 +234,10 @@ class SceneFieldSetter : public FieldsOnlyVisitor {
         } catch (const common::FormatException& e) {
             detail::ThrowField(std::string("field '") + name + "': " + e.what());
         }
+    }
+    template <auto member>
+    void field(const char* name) {
+        field(name, member);
     }
 
   private:
@@ -276,6 +281,10 @@ class FieldCopier : public FieldsOnlyVisitor {
     template <class C, class V>
     void field(const char*, V C::*member) {
         static_cast<C&>(to_).*member = CopyFieldValue(static_cast<const C&>(from_).*member, map_);
+    }
+    template <auto member>
+    void field(const char* name) {
+        field(name, member);
     }
 
   private:
