@@ -90,9 +90,10 @@ template <class F, int (*Run)(lua_State*, const F&)>
 int FromUpvalue(lua_State* L) {
     return Run(L, Upvalue<F>(L));
 }
-// Flattened: a known member is inlined with the conversions, as in a hand-written function.
+// Not flattened: inlining every member's whole call tree into its wrapper grew the client's code
+// by a twentieth for a few per cent on one-line members.
 template <auto f, int (*Run)(lua_State*, const decltype(f)&)>
-[[gnu::flatten]] int FromConstant(lua_State* L) {
+int FromConstant(lua_State* L) {
     return Run(L, f);
 }
 
