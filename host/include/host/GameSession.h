@@ -79,23 +79,23 @@ class GameSession : public engine::Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<engine::Behaviour>();
-        d.method("Initialize", &GameSession::Initialize);
-        d.method("AddAsset", &GameSession::AddAsset);
-        d.method("GetSpriteAsset", &GameSession::GetSpriteAsset);
-        d.method("ClearAssets", &GameSession::ClearAssets);
-        d.method("GetAsset", &GameSession::GetAsset);
-        d.method("LoadGame", &GameSession::LoadGame);
-        d.method("OnLoadGameSceneComplete", &GameSession::OnLoadGameSceneComplete);
-        d.method("OnUnloadGameSceneComplete", &GameSession::OnUnloadGameSceneComplete);
-        d.staticMethod("DestroyInstance", &GameSession::DestroyInstance);
-        d.field("autoreleaseAssets", &GameSession::autoreleaseAssets);
-        d.property("gameName", &GameSession::GetGameName);
-        d.property("gameSceneName", &GameSession::GetGameSceneName);
-        d.property("gameScene", &GameSession::GetGameScene);
-        d.property("gameLuaMain", &GameSession::GetGameLuaMain);
-        d.property("bundleLoaded", &GameSession::GetBundleLoaded);
-        d.property("gameController", &GameSession::GetGameController);
-        d.staticProperty("Instance", &GameSession::Instance);
+        d.template method<&GameSession::Initialize>("Initialize");
+        d.template method<&GameSession::AddAsset>("AddAsset");
+        d.template method<&GameSession::GetSpriteAsset>("GetSpriteAsset");
+        d.template method<&GameSession::ClearAssets>("ClearAssets");
+        d.template method<&GameSession::GetAsset>("GetAsset");
+        d.template method<&GameSession::LoadGame>("LoadGame");
+        d.template method<&GameSession::OnLoadGameSceneComplete>("OnLoadGameSceneComplete");
+        d.template method<&GameSession::OnUnloadGameSceneComplete>("OnUnloadGameSceneComplete");
+        d.template staticMethod<&GameSession::DestroyInstance>("DestroyInstance");
+        d.template field<&GameSession::autoreleaseAssets>("autoreleaseAssets");
+        d.template property<&GameSession::GetGameName>("gameName");
+        d.template property<&GameSession::GetGameSceneName>("gameSceneName");
+        d.template property<&GameSession::GetGameScene>("gameScene");
+        d.template property<&GameSession::GetGameLuaMain>("gameLuaMain");
+        d.template property<&GameSession::GetBundleLoaded>("bundleLoaded");
+        d.template property<&GameSession::GetGameController>("gameController");
+        d.template staticProperty<&GameSession::Instance>("Instance");
     }
 
   protected:

@@ -128,38 +128,44 @@ class HallLogicApi {
 
     template <class D>
     static void Describe(D& d) {
-        d.staticMethod("GetCurrentRoom", &HallLogicApi::GetCurrentRoom);
-        d.staticMethod("EnterHallFromTable", &HallLogicApi::EnterHallFromTable);
-        d.staticMethod("LoadSceneAsync", &HallLogicApi::LoadSceneAsync);
-        d.staticMethod("LoadScene", &HallLogicApi::LoadScene);
-        d.staticMethod("JudgeMoneyInGame", &HallLogicApi::JudgeMoneyInGame);
-        d.staticMethod("GetPropNum", &HallLogicApi::GetPropNum);
-        d.staticMethod("PopRechargeInMultiPlayerGame", &HallLogicApi::PopRechargeInMultiPlayerGame);
-        d.staticMethod("GoToShop", &HallLogicApi::GoToShop);
-        d.staticMethod("GetJson", &HallLogicApi::GetJson);
-        d.staticMethod("SendMsg", &HallLogicApi::SendMsg);
-        d.staticMethod("StaticInvoke", &HallLogicApi::StaticInvoke);
-        d.staticMethod("Invoke", &HallLogicApi::Invoke);
-        d.staticMethod("isMathingState", &HallLogicApi::isMathingState);
-        d.staticMethod("IsReviewRecordChannel", &HallLogicApi::IsReviewRecordChannel);
-        d.staticMethod("PlaySound", &HallLogicApi::PlaySound);
-        d.staticMethod("PlayAudioClip", &HallLogicApi::PlayAudioClip);
-        d.staticMethod("SetCurGameState", &HallLogicApi::SetCurGameState);
-        d.staticProperty("IsTotalZero", &HallLogicApi::IsTotalZero);
-        d.staticProperty("CutReturnInEnterRoomResp", &HallLogicApi::CutReturnInEnterRoomResp);
-        d.staticProperty("IsFromMainView", &HallLogicApi::IsFromMainView);
-        d.staticProperty("IsNeedShowTeamBtn", &HallLogicApi::IsNeedShowTeamBtn);
-        d.staticProperty("IsEffectMute", &HallLogicApi::IsEffectMute, &HallLogicApi::SetIsEffectMute);
-        d.staticProperty("IsBgMusicMute", &HallLogicApi::IsBgMusicMute, &HallLogicApi::SetIsBgMusicMute);
-        d.staticProperty("BgMusicVolume", &HallLogicApi::BgMusicVolume, &HallLogicApi::SetBgMusicVolume);
-        d.staticProperty("EffectVolume", &HallLogicApi::EffectVolume, &HallLogicApi::SetEffectVolume);
-        d.staticProperty("IsJoinOtherGame", &HallLogicApi::IsJoinOtherGame,
-                         &HallLogicApi::SetIsJoinOtherGame);
-        d.staticProperty("IsNeedTeam", &HallLogicApi::IsNeedTeam, &HallLogicApi::SetIsNeedTeam);
-        d.staticProperty("IsTeamRemind", &HallLogicApi::IsTeamRemind, &HallLogicApi::SetIsTeamRemind);
-        d.staticProperty("IsClickJoinTeam", &HallLogicApi::IsClickJoinTeam,
-                         &HallLogicApi::SetIsClickJoinTeam);
-        d.staticProperty("IsJumpTolmare", &HallLogicApi::IsJumpTolmare, &HallLogicApi::SetIsJumpTolmare);
+        d.template staticMethod<&HallLogicApi::GetCurrentRoom>("GetCurrentRoom");
+        d.template staticMethod<&HallLogicApi::EnterHallFromTable>("EnterHallFromTable");
+        d.template staticMethod<&HallLogicApi::LoadSceneAsync>("LoadSceneAsync");
+        d.template staticMethod<&HallLogicApi::LoadScene>("LoadScene");
+        d.template staticMethod<&HallLogicApi::JudgeMoneyInGame>("JudgeMoneyInGame");
+        d.template staticMethod<&HallLogicApi::GetPropNum>("GetPropNum");
+        d.template staticMethod<&HallLogicApi::PopRechargeInMultiPlayerGame>("PopRechargeInMultiPlayerGame");
+        d.template staticMethod<&HallLogicApi::GoToShop>("GoToShop");
+        d.template staticMethod<&HallLogicApi::GetJson>("GetJson");
+        d.template staticMethod<&HallLogicApi::SendMsg>("SendMsg");
+        d.template staticMethod<&HallLogicApi::StaticInvoke>("StaticInvoke");
+        d.template staticMethod<&HallLogicApi::Invoke>("Invoke");
+        d.template staticMethod<&HallLogicApi::isMathingState>("isMathingState");
+        d.template staticMethod<&HallLogicApi::IsReviewRecordChannel>("IsReviewRecordChannel");
+        d.template staticMethod<&HallLogicApi::PlaySound>("PlaySound");
+        d.template staticMethod<&HallLogicApi::PlayAudioClip>("PlayAudioClip");
+        d.template staticMethod<&HallLogicApi::SetCurGameState>("SetCurGameState");
+        d.template staticProperty<&HallLogicApi::IsTotalZero>("IsTotalZero");
+        d.template staticProperty<&HallLogicApi::CutReturnInEnterRoomResp>("CutReturnInEnterRoomResp");
+        d.template staticProperty<&HallLogicApi::IsFromMainView>("IsFromMainView");
+        d.template staticProperty<&HallLogicApi::IsNeedShowTeamBtn>("IsNeedShowTeamBtn");
+        d.template staticProperty<&HallLogicApi::IsEffectMute, &HallLogicApi::SetIsEffectMute>(
+            "IsEffectMute");
+        d.template staticProperty<&HallLogicApi::IsBgMusicMute, &HallLogicApi::SetIsBgMusicMute>(
+            "IsBgMusicMute");
+        d.template staticProperty<&HallLogicApi::BgMusicVolume, &HallLogicApi::SetBgMusicVolume>(
+            "BgMusicVolume");
+        d.template staticProperty<&HallLogicApi::EffectVolume, &HallLogicApi::SetEffectVolume>(
+            "EffectVolume");
+        d.template staticProperty<&HallLogicApi::IsJoinOtherGame, &HallLogicApi::SetIsJoinOtherGame>(
+            "IsJoinOtherGame");
+        d.template staticProperty<&HallLogicApi::IsNeedTeam, &HallLogicApi::SetIsNeedTeam>("IsNeedTeam");
+        d.template staticProperty<&HallLogicApi::IsTeamRemind, &HallLogicApi::SetIsTeamRemind>(
+            "IsTeamRemind");
+        d.template staticProperty<&HallLogicApi::IsClickJoinTeam, &HallLogicApi::SetIsClickJoinTeam>(
+            "IsClickJoinTeam");
+        d.template staticProperty<&HallLogicApi::IsJumpTolmare, &HallLogicApi::SetIsJumpTolmare>(
+            "IsJumpTolmare");
         d.constructor();
     }
 };

@@ -61,16 +61,16 @@ class Lua {
 
     template <class D>
     static void Describe(D& d) {
-        d.staticMethod("DestoryInstance", &Lua::DestoryInstance);
-        d.staticMethod("Require", &Lua::Require);
-        d.method("Dispose", &Lua::Dispose);
-        d.method("DoFile", &Lua::DoFile);
-        d.method("GetFunction", &Lua::GetFunction);
-        d.method("getItem", &Lua::getItem);
-        d.method("setItem", &Lua::setItem);
-        d.staticProperty("Inst", &Lua::Inst);
-        d.property("luaState", &Lua::GetLuaState);
-        d.field("isReady", &Lua::isReady);
+        d.template staticMethod<&Lua::DestoryInstance>("DestoryInstance");
+        d.template staticMethod<&Lua::Require>("Require");
+        d.template method<&Lua::Dispose>("Dispose");
+        d.template method<&Lua::DoFile>("DoFile");
+        d.template method<&Lua::GetFunction>("GetFunction");
+        d.template method<&Lua::getItem>("getItem");
+        d.template method<&Lua::setItem>("setItem");
+        d.template staticProperty<&Lua::Inst>("Inst");
+        d.template property<&Lua::GetLuaState>("luaState");
+        d.template field<&Lua::isReady>("isReady");
     }
 
   private:

@@ -72,25 +72,25 @@ class LuaBehaviour : public engine::Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<engine::Behaviour>();
-        d.staticMethod("FormatException", &LuaBehaviour::FormatExceptionText);
-        d.method("setBehaviour", &LuaBehaviour::setBehaviour);
-        d.method("SetBehaviourWithParam", &LuaBehaviour::SetBehaviourWithParam);
-        d.method("DoFile", &LuaBehaviour::DoFile);
-        d.method("DoFileWithParam", &LuaBehaviour::DoFileWithParam);
-        d.method("GetChunk", &LuaBehaviour::GetChunk);
-        d.method("SetEnv", &LuaBehaviour::SetEnv);
-        d.method("LuaInvoke", &LuaBehaviour::LuaInvoke);
-        d.method("RunCoroutine", &LuaBehaviour::RunCoroutine);
-        d.method("CancelCoroutine", &LuaBehaviour::CancelCoroutine);
-        d.method("CallMethod",
-                 static_cast<script::Ref (LuaBehaviour::*)(const std::string&)>(&LuaBehaviour::CallMethod),
-                 static_cast<script::Ref (LuaBehaviour::*)(const std::string&, const Args&)>(
-                     &LuaBehaviour::CallMethod));
-        d.method("Message", &LuaBehaviour::Message);
-        d.method("MessageAll", &LuaBehaviour::MessageAll);
-        d.field("usingUpdate", &LuaBehaviour::usingUpdate);
-        d.field("usingFixedUpdate", &LuaBehaviour::usingFixedUpdate);
-        d.property("data", &LuaBehaviour::GetData, &LuaBehaviour::SetData);
+        d.template staticMethod<&LuaBehaviour::FormatExceptionText>("FormatException");
+        d.template method<&LuaBehaviour::setBehaviour>("setBehaviour");
+        d.template method<&LuaBehaviour::SetBehaviourWithParam>("SetBehaviourWithParam");
+        d.template method<&LuaBehaviour::DoFile>("DoFile");
+        d.template method<&LuaBehaviour::DoFileWithParam>("DoFileWithParam");
+        d.template method<&LuaBehaviour::GetChunk>("GetChunk");
+        d.template method<&LuaBehaviour::SetEnv>("SetEnv");
+        d.template method<&LuaBehaviour::LuaInvoke>("LuaInvoke");
+        d.template method<&LuaBehaviour::RunCoroutine>("RunCoroutine");
+        d.template method<&LuaBehaviour::CancelCoroutine>("CancelCoroutine");
+        d.template method<static_cast<script::Ref (LuaBehaviour::*)(const std::string&)>(
+                              &LuaBehaviour::CallMethod),
+                          static_cast<script::Ref (LuaBehaviour::*)(const std::string&, const Args&)>(
+                              &LuaBehaviour::CallMethod)>("CallMethod");
+        d.template method<&LuaBehaviour::Message>("Message");
+        d.template method<&LuaBehaviour::MessageAll>("MessageAll");
+        d.template field<&LuaBehaviour::usingUpdate>("usingUpdate");
+        d.template field<&LuaBehaviour::usingFixedUpdate>("usingFixedUpdate");
+        d.template property<&LuaBehaviour::GetData, &LuaBehaviour::SetData>("data");
     }
 
   protected:

@@ -16,10 +16,10 @@ class LuaDebug {
 
     template <class D>
     static void Describe(D& d) {
-        d.staticMethod("Log", &LuaDebug::Log);
-        d.staticMethod("LogWarning", &LuaDebug::LogWarning);
-        d.staticMethod("LogError", &LuaDebug::LogError);
-        d.staticMethod("IsMobileGame", &LuaDebug::IsMobileGame);
+        d.template staticMethod<&LuaDebug::Log>("Log");
+        d.template staticMethod<&LuaDebug::LogWarning>("LogWarning");
+        d.template staticMethod<&LuaDebug::LogError>("LogError");
+        d.template staticMethod<&LuaDebug::IsMobileGame>("IsMobileGame");
     }
 };
 

@@ -80,24 +80,26 @@ class Messenger {
     template <class D>
     static void Describe(D& d) {
         using Text = std::string_view;
-        d.staticMethod("MarkAsPermanent", &Messenger::MarkAsPermanent);
-        d.staticMethod("Cleanup", &Messenger::Cleanup);
-        d.staticMethod("PrintEventTable", &Messenger::PrintEventTable);
-        d.staticMethod("OnListenerAdding", &Messenger::OnListenerAdding);
-        d.staticMethod("OnListenerRemoving", &Messenger::OnListenerRemoving);
-        d.staticMethod("OnListenerRemoved", &Messenger::OnListenerRemoved);
-        d.staticMethod("OnBroadcasting", &Messenger::OnBroadcasting);
-        d.staticMethod("CreateBroadcastSignatureException", &Messenger::BroadcastSignatureText);
-        d.staticMethod("AddListener", static_cast<void (*)(Text, const Callback&)>(&Messenger::AddListener),
-                       static_cast<void (*)(std::uint8_t, const Callback&)>(&Messenger::AddListener));
-        d.staticMethod("RemoveListener",
-                       static_cast<void (*)(Text, const Callback&)>(&Messenger::RemoveListener),
-                       static_cast<void (*)(std::uint8_t, const Callback&)>(&Messenger::RemoveListener));
-        d.staticMethod("Broadcast", static_cast<void (*)(Text, const common::Value&)>(&Messenger::Broadcast),
-                       static_cast<void (*)(std::uint8_t, const common::Value&)>(&Messenger::Broadcast));
-        d.staticProperty("eventTable", &Messenger::GetEventTable, &Messenger::SetEventTable);
-        d.staticProperty("permanentMessages", &Messenger::GetPermanentMessages,
-                         &Messenger::SetPermanentMessages);
+        d.template staticMethod<&Messenger::MarkAsPermanent>("MarkAsPermanent");
+        d.template staticMethod<&Messenger::Cleanup>("Cleanup");
+        d.template staticMethod<&Messenger::PrintEventTable>("PrintEventTable");
+        d.template staticMethod<&Messenger::OnListenerAdding>("OnListenerAdding");
+        d.template staticMethod<&Messenger::OnListenerRemoving>("OnListenerRemoving");
+        d.template staticMethod<&Messenger::OnListenerRemoved>("OnListenerRemoved");
+        d.template staticMethod<&Messenger::OnBroadcasting>("OnBroadcasting");
+        d.template staticMethod<&Messenger::BroadcastSignatureText>("CreateBroadcastSignatureException");
+        d.template staticMethod<static_cast<void (*)(Text, const Callback&)>(&Messenger::AddListener),
+                                static_cast<void (*)(std::uint8_t, const Callback&)>(
+                                    &Messenger::AddListener)>("AddListener");
+        d.template staticMethod<static_cast<void (*)(Text, const Callback&)>(&Messenger::RemoveListener),
+                                static_cast<void (*)(std::uint8_t, const Callback&)>(
+                                    &Messenger::RemoveListener)>("RemoveListener");
+        d.template staticMethod<static_cast<void (*)(Text, const common::Value&)>(&Messenger::Broadcast),
+                                static_cast<void (*)(std::uint8_t, const common::Value&)>(
+                                    &Messenger::Broadcast)>("Broadcast");
+        d.template staticProperty<&Messenger::GetEventTable, &Messenger::SetEventTable>("eventTable");
+        d.template staticProperty<&Messenger::GetPermanentMessages, &Messenger::SetPermanentMessages>(
+            "permanentMessages");
     }
 
   private:

@@ -36,16 +36,16 @@ class PathManager {
 
     template <class D>
     static void Describe(D& d) {
-        d.staticMethod("GetAssetBundleDir", &PathManager::GetAssetBundleDir);
-        d.staticMethod("GetAssetBundlePackPathForGame", &PathManager::GetAssetBundlePackPathForGame);
-        d.staticMethod("GetAssetBundleDirForGame", &PathManager::GetAssetBundleDirForGame);
-        d.staticMethod("GetAssetBundleNameForGame", &PathManager::GetAssetBundleNameForGame);
-        d.staticMethod("GetAssetBundlePathForGame", &PathManager::GetAssetBundlePathForGame);
-        d.staticMethod("GetBuiltinLuaDirForGame", &PathManager::GetBuiltinLuaDirForGame);
-        d.staticMethod("GetBuiltinLuaCommonDirForGame", &PathManager::GetBuiltinLuaCommonDirForGame);
-        d.staticMethod("GetBuiltinLuaSubDirForGame", &PathManager::GetBuiltinLuaSubDirForGame);
-        d.staticMethod("GetCompiledLuaDirForGame", &PathManager::GetCompiledLuaDirForGame);
-        d.staticProperty("GameAssetBundlePrefix", &PathManager::Prefix);
+        d.template staticMethod<&PathManager::GetAssetBundleDir>("GetAssetBundleDir");
+        d.template staticMethod<&PathManager::GetAssetBundlePackPathForGame>("GetAssetBundlePackPathForGame");
+        d.template staticMethod<&PathManager::GetAssetBundleDirForGame>("GetAssetBundleDirForGame");
+        d.template staticMethod<&PathManager::GetAssetBundleNameForGame>("GetAssetBundleNameForGame");
+        d.template staticMethod<&PathManager::GetAssetBundlePathForGame>("GetAssetBundlePathForGame");
+        d.template staticMethod<&PathManager::GetBuiltinLuaDirForGame>("GetBuiltinLuaDirForGame");
+        d.template staticMethod<&PathManager::GetBuiltinLuaCommonDirForGame>("GetBuiltinLuaCommonDirForGame");
+        d.template staticMethod<&PathManager::GetBuiltinLuaSubDirForGame>("GetBuiltinLuaSubDirForGame");
+        d.template staticMethod<&PathManager::GetCompiledLuaDirForGame>("GetCompiledLuaDirForGame");
+        d.template staticProperty<&PathManager::Prefix>("GameAssetBundlePrefix");
     }
 
   private:
