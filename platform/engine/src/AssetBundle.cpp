@@ -312,10 +312,18 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAllAssetsAsync() {
     return req;
 }
 
-Handle<Object> AssetBundle::LoadAsset(const std::string& name) {
-    for (auto& e : impl_->entries)
-        if (e.kind != EntryKind::Scene && e.name == name) return impl_->Load(e, *this);
+Handle<Object> detail::FindBundleAsset(AssetBundle& bundle, const std::string& name,
+                                       const std::function<bool(Object&)>& accept) {
+    for (auto& e : bundle.impl().entries) {
+        if (e.kind == EntryKind::Scene || e.name != name) continue;
+        Handle<Object> h = bundle.impl().Load(e, bundle);
+        if (h && accept(*h)) return h;
+    }
     return {};
+}
+
+Handle<Object> AssetBundle::LoadAsset(const std::string& name) {
+    return detail::FindBundleAsset(*this, name, [](Object&) { return true; });
 }
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {

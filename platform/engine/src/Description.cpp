@@ -183,21 +183,11 @@ class Builder final : public FieldContext {
     std::vector<Pending> pending_;
 };
 
-Handle<Object> FindInBundle(AssetBundle* b, const std::string& name,
-                            const std::function<bool(Object&)>& accept) {
-    if (!b) return {};
-    for (const auto& n : b->GetAllAssetNames()) {
-        if (n != name) continue;
-        Handle<Object> h = b->LoadAsset(name);
-        if (h && accept(*h)) return h;
-    }
-    return {};
-}
-
 Handle<Object> Builder::FindAsset(const std::string& name, const std::function<bool(Object&)>& accept) {
-    if (auto h = FindInBundle(desc_.bundle.Get(), name, accept)) return h;
+    if (AssetBundle* own = desc_.bundle.Get())
+        if (auto h = FindBundleAsset(*own, name, accept)) return h;
     for (AssetBundle* b : World::Get().bundles)
-        if (auto h = FindInBundle(b, name, accept)) return h;
+        if (auto h = FindBundleAsset(*b, name, accept)) return h;
     if (!World::Get().resourcesFolder.empty()) {
         Handle<Object> h = Resources::Load(name);
         if (h && accept(*h)) return h;

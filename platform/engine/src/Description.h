@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,11 @@ std::shared_ptr<Description> ParseScene(std::string_view text, const std::string
 std::shared_ptr<Description> ParseTemplate(std::string_view text, const std::string& origin);
 std::unique_ptr<Sprite> ParseSprite(std::string_view text, const std::string& origin,
                                     std::string defaultName);
+
+// The first of the bundle's assets of that name that satisfies accept (made on first use);
+// null when none. Throws FormatException for a malformed entry.
+Handle<Object> FindBundleAsset(AssetBundle& bundle, const std::string& name,
+                               const std::function<bool(Object&)>& accept);
 
 // Builds the trees without waking them (the caller wakes them); on failure nothing stays and
 // the FormatException names the origin and the place.

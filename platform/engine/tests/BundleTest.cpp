@@ -204,4 +204,20 @@ TEST_F(Bundles, MalformedSpriteEntryNamesTheEntry) {
     }
 }
 
+TEST_F(Bundles, AnAssetReferenceSkipsSameNamedAssetsOfAnotherClass) {
+    // A panel's script and its sprite share the name, the script first in the archive.
+    auto bundle = Load({
+        {"lua/Bye.txt", "return {}"},
+        {"sprites/Bye.sprite.json", R"({"width": 8, "height": 8})"},
+        {"Panel.template.json",
+         R"({"name": "Panel", "components": [{"type": "Test.Face", "fields": {"sprite": {"asset": "Bye"}}}]})"},
+    });
+    ASSERT_TRUE(bundle);
+    auto panel = Object::Instantiate(bundle->LoadAsset("Panel"));
+    auto sprite = panel->GetComponent<Face>()->sprite;
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->width(), 8);
+    EXPECT_TRUE(HandleCast<TextAsset>(bundle->LoadAsset("Bye")));  // by name alone: the first entry
+}
+
 }  // namespace
