@@ -56,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const common::Exception&) {
     }
     if (engine::SceneManager::GetActiveScene().rootCount() != 0) std::abort();  // something stayed
-    engine::ResetForTests();
-    engine::ComponentRegistry::Register<Probe>();
+    engine::ResetForTests();  // registrations survive it
     return 0;
 }
