@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const common::Exception&) {
     }
     if (engine::SceneManager::GetActiveScene().rootCount() != 0) std::abort();  // something stayed
-    engine::ResetForTests();                                                    // registrations survive it
+    // Registrations survive the reset.
+    engine::ResetForTests();
     return 0;
 }
