@@ -199,8 +199,15 @@ class TreeCopyMap final : public CopyMap {
     }
 };
 
+// A copied component, with the registry entry that copies its fields once the tree is made.
+struct CopiedComponent {
+    const Component* from;
+    Component* to;
+    const ComponentRegistry::Entry* entry;
+};
+
 GameObject* CloneTree(GameObject& src, Transform* parent, TreeCopyMap& map,
-                      std::vector<std::pair<Component*, Component*>>& pairs) {
+                      std::vector<CopiedComponent>& copied) {
     auto& w = World::Get();
     std::shared_ptr<detail::SceneData> scene = parent ? parent->gameObject()->scene().data() : w.activeScene;
     GameObject* copy = w.NewObject(src.GetName(), scene);
@@ -223,9 +230,9 @@ GameObject* CloneTree(GameObject& src, Transform* parent, TreeCopyMap& map,
         Handle<Component> made = copy->AddComponent(entry->make());
         if (auto* b = dynamic_cast<Behaviour*>(c)) static_cast<Behaviour&>(*made).SetEnabled(b->enabled());
         map.map[c] = made.Get();
-        pairs.emplace_back(c, made.Get());
+        copied.push_back({c, made.Get(), entry});
     }
-    for (int i = 0; i < st.childCount(); ++i) CloneTree(*st.GetChild(i)->gameObject(), &ct, map, pairs);
+    for (int i = 0; i < st.childCount(); ++i) CloneTree(*st.GetChild(i)->gameObject(), &ct, map, copied);
     return copy;
 }
 }  // namespace
@@ -243,13 +250,12 @@ Handle<GameObject> Object::Instantiate(const Handle<Object>& original, const Han
     if (!src) throw common::ArgumentException("only templates and scene objects can be instantiated");
     auto& w = World::Get();
     TreeCopyMap map;
-    std::vector<std::pair<Component*, Component*>> pairs;
+    std::vector<CopiedComponent> copied;
     GameObject* copy = nullptr;
     ++w.buildDepth;
     try {
-        copy = CloneTree(*src, parent.Get(), map, pairs);
-        for (auto& [from, to] : pairs)
-            ComponentRegistry::FindByType(typeid(*from))->copyFields(*from, *to, map);
+        copy = CloneTree(*src, parent.Get(), map, copied);
+        for (const auto& p : copied) p.entry->copyFields(*p.from, *p.to, map);
     } catch (...) {
         --w.buildDepth;
         // The tree may be half made; the original's copy is its root.
