@@ -17,13 +17,13 @@ bool IsIntegral(const common::Value& v) {
 
 // Line break, "[n]{", each element by its format, "}", line break.
 template <class T>
-std::string HexArray(std::span<const T> values, std::string_view spec) {
+std::string HexArray(std::span<const T> values, std::string_view formatString) {
     std::string out(kNewLine);
     out += '[';
     AppendCount(out, values.size());
     out += "]{";
     for (const T v : values) {
-        common::AppendFormatted(out, common::Value(v), spec);
+        common::AppendFormatted(out, common::Value(v), formatString);
         out += ' ';
     }
     out += '}';

@@ -36,7 +36,7 @@ std::vector<Counter*> MakeWorld(std::shared_ptr<engine::VirtualClock>& clock) {
     clock = engine::ResetForTests();
     std::vector<Counter*> all;
     for (int i = 0; i < kBehaviours; ++i)
-        all.push_back(engine::GameObject::Create("c")->AddComponent<Counter>().Get());
+        all.push_back(engine::SceneObject::Create("c")->AddComponent<Counter>().Get());
     engine::StepFrame(*clock, 0.0);  // everything started
     return all;
 }
@@ -75,7 +75,7 @@ struct Idle : engine::Behaviour {};
 void BM_FrameStepMostlyIdle(benchmark::State& state) {
     auto clock = engine::ResetForTests();
     for (int i = 0; i < kBehaviours; ++i) {
-        auto go = engine::GameObject::Create("c");
+        auto go = engine::SceneObject::Create("c");
         if (i % 10 == 0)
             go->AddComponent<Counter>();
         else

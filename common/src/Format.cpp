@@ -42,28 +42,30 @@ void AppendDecimal(std::string& out, I v, int minDigits) {
 }
 
 // Splits a standard format string into its letter and optional digit count ("X8" -> 'X', 8).
-bool ParseStandard(std::string_view spec, char& letter, int& digits) {
-    if (spec.empty() || spec.size() > 10) return false;
-    letter = spec[0];
+bool ParseStandard(std::string_view formatString, char& letter, int& digits) {
+    if (formatString.empty() || formatString.size() > 10) return false;
+    letter = formatString[0];
     if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return false;
     digits = -1;
-    if (spec.size() > 1) {
-        auto res = std::from_chars(spec.data() + 1, spec.data() + spec.size(), digits);
-        if (res.ec != std::errc{} || res.ptr != spec.data() + spec.size() || digits > 999'999'999)
+    if (formatString.size() > 1) {
+        auto res =
+            std::from_chars(formatString.data() + 1, formatString.data() + formatString.size(), digits);
+        if (res.ec != std::errc{} || res.ptr != formatString.data() + formatString.size() ||
+            digits > 999'999'999)
             return false;
     }
     return true;
 }
 
 template <class I>
-void AppendIntegerFormatted(std::string& out, I v, std::string_view spec) {
-    if (spec.empty()) {
+void AppendIntegerFormatted(std::string& out, I v, std::string_view formatString) {
+    if (formatString.empty()) {
         AppendDecimal(out, v, 0);
         return;
     }
     char letter;
     int digits;
-    if (!ParseStandard(spec, letter, digits)) Malformed();
+    if (!ParseStandard(formatString, letter, digits)) Malformed();
     switch (letter) {
         case 'X':
         case 'x':
@@ -83,11 +85,11 @@ void AppendIntegerFormatted(std::string& out, I v, std::string_view spec) {
 }
 
 template <class F>
-void AppendFloatFormatted(std::string& out, F v, std::string_view spec) {
-    if (!spec.empty()) {
+void AppendFloatFormatted(std::string& out, F v, std::string_view formatString) {
+    if (!formatString.empty()) {
         char letter;
         int digits;
-        if (!ParseStandard(spec, letter, digits)) Malformed();
+        if (!ParseStandard(formatString, letter, digits)) Malformed();
         const bool general = (letter == 'G' || letter == 'g') && digits <= 0;
         const bool roundTrip = letter == 'R' || letter == 'r';
         if (!general && !roundTrip) Malformed();
@@ -113,14 +115,14 @@ void SkipSpaces(std::string_view s, std::size_t& i) {
 
 }  // namespace
 
-void AppendFormatted(std::string& out, const Value& value, std::string_view spec) {
+void AppendFormatted(std::string& out, const Value& value, std::string_view formatString) {
     std::visit(
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
-                AppendIntegerFormatted(out, v, spec);
+                AppendIntegerFormatted(out, v, formatString);
             } else if constexpr (std::is_floating_point_v<T>) {
-                AppendFloatFormatted(out, v, spec);
+                AppendFloatFormatted(out, v, formatString);
             } else {
                 value.AppendTo(out);
             }
@@ -170,14 +172,14 @@ void FormatTo(std::string& out, std::string_view format, std::span<const Value> 
             width = ParseNumber(format, i, kMaxWidth);
             SkipSpaces(format, i);
         }
-        std::string_view spec;
+        std::string_view formatString;
         if (i < n && format[i] == ':') {
             const std::size_t specStart = ++i;
             while (i < n && format[i] != '}') {
                 if (format[i] == '{') Malformed();
                 ++i;
             }
-            spec = format.substr(specStart, i - specStart);
+            formatString = format.substr(specStart, i - specStart);
         }
         if (i >= n || format[i] != '}') Malformed();
         ++i;
@@ -187,7 +189,7 @@ void FormatTo(std::string& out, std::string_view format, std::span<const Value> 
                 "argument list.");
         }
         const std::size_t before = out.size();
-        AppendFormatted(out, args[static_cast<std::size_t>(index)], spec);
+        AppendFormatted(out, args[static_cast<std::size_t>(index)], formatString);
         // alignment counts UTF-16 code units of the text written, as the runtime's texts do
         if (width > 0) {
             std::size_t written = 0;

@@ -17,7 +17,7 @@ struct Probe : engine::Behaviour {
     engine::Vector3 offset;
     engine::Color32 tint;
     std::vector<engine::Handle<engine::Sprite>> sprites;
-    engine::Handle<engine::GameObject> root;
+    engine::Handle<engine::SceneObject> root;
     engine::Handle<engine::Transform> target;
     template <class D>
     static void Describe(D& d) {

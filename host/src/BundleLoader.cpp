@@ -1,7 +1,7 @@
 #include "host/BundleLoader.h"
 
 #include <engine/Debug.h>
-#include <engine/GameObject.h>
+#include <engine/SceneObject.h>
 
 #include "common/Errors.h"
 #include "framework/HostLog.h"
@@ -20,8 +20,8 @@ engine::Handle<BundleLoader>& Loader() {
 
 engine::Handle<BundleLoader> EnsureLoader() {
     if (!Loader()) {
-        engine::Handle<engine::GameObject> go = engine::GameObject::Create(BundleLoader::kObjectName);
-        engine::Object::DontDestroyOnLoad(go);
+        engine::Handle<engine::SceneObject> go = engine::SceneObject::Create(BundleLoader::kObjectName);
+        engine::Object::KeepAcrossScenes(go);
         Loader() = go->AddComponent<BundleLoader>();
     }
     return Loader();
@@ -86,7 +86,7 @@ engine::Routine BundleLoader::LoadAssetsCoroutine(LoadCallback cb) {
     const std::shared_ptr<engine::AssetBundleCreateRequest> request = request_;
     while (!request->isDone()) {
         cb(false, 0.5f * request->progress(), nullptr);
-        co_await engine::WaitForEndOfFrame();
+        co_await engine::WaitEndOfFrame();
     }
     bundle = request->assetBundle();
     request_.reset();
@@ -99,7 +99,7 @@ engine::Routine BundleLoader::LoadAssetsCoroutine(LoadCallback cb) {
     const std::shared_ptr<engine::AssetBundleRequest> assets = bundle->LoadAllAssetsAsync();
     while (!assets->isDone()) {
         cb(false, 0.5f + 0.5f * assets->progress(), nullptr);
-        co_await engine::WaitForEndOfFrame();
+        co_await engine::WaitEndOfFrame();
     }
     if (assets->failed()) {
         // Nothing half-loaded stays behind.
@@ -125,7 +125,7 @@ engine::Routine BundleLoader::LoadAssetsCoroutine(LoadCallback cb) {
 void BundleLoader::Reset() {
     engine::Handle<BundleLoader> loader = Loader();
     Loader().Reset();
-    if (loader) engine::Object::DestroyImmediate(loader->gameObject());
+    if (loader) engine::Object::DestroyImmediate(loader->sceneObject());
 }
 
 }  // namespace Kaltrin

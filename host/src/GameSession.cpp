@@ -2,7 +2,7 @@
 
 #include <engine/Assets.h>
 #include <engine/Debug.h>
-#include <engine/GameObject.h>
+#include <engine/SceneObject.h>
 
 #include "common/Errors.h"
 #include "common/Format.h"
@@ -36,7 +36,7 @@ constexpr float kSceneLoadedProgress = 0.9f;
 engine::Handle<GameSession> GameSession::Instance() {
     if (!Session()) {
         std::lock_guard<std::mutex> lock(_locker);
-        engine::Handle<engine::GameObject> go = engine::GameObject::Create(kObjectName);
+        engine::Handle<engine::SceneObject> go = engine::SceneObject::Create(kObjectName);
         Session() = go->AddComponent<GameSession>();
         Session()->Initialize();
         // Outside the editor, scripts are the loaded bundle's text assets.
@@ -47,18 +47,18 @@ engine::Handle<GameSession> GameSession::Instance() {
 
 void GameSession::DestroyInstance() {
     std::lock_guard<std::mutex> lock(_locker);
-    engine::Object::Destroy(Session()->gameObject());
+    engine::Object::Destroy(Session()->sceneObject());
     Session().Reset();
 }
 
 void GameSession::Reset() {
     engine::Handle<GameSession> session = Session();
     Session().Reset();
-    if (session) engine::Object::DestroyImmediate(session->gameObject());
+    if (session) engine::Object::DestroyImmediate(session->sceneObject());
 }
 
 void GameSession::Awake() {
-    engine::Object::DontDestroyOnLoad(gameObject());
+    engine::Object::KeepAcrossScenes(sceneObject());
 }
 
 void GameSession::Initialize() {
@@ -183,7 +183,7 @@ void GameSession::OnLoadGameSceneProgress(float p) {
 void GameSession::OnLoadGameSceneComplete(const engine::Scene& scene, engine::LoadSceneMode) {
     framework::HostLog::Info("OnLoadGameSceneComplete :" + scene.name());
     // The line reads True when the scene has no such object, as the hall has always logged it.
-    const bool noAtlasLoader = !engine::GameObject::Find("AtlasLoader");
+    const bool noAtlasLoader = !engine::SceneObject::Find("AtlasLoader");
     framework::HostLog::Info(common::Format("AtlasLoader:{0}", noAtlasLoader));
     loadGameProgressHandler = nullptr;
     LuaActivity::GetActivity();
@@ -231,7 +231,7 @@ void GameSession::ReleaseAssets() {
 
 engine::Routine GameSession::AutoreleaseAssetsCoroutine() {
     framework::HostLog::Info("AutoreleaseAssetsCoroutine start");
-    co_await engine::WaitForSeconds(kAutoreleaseDelay);
+    co_await engine::WaitSeconds(kAutoreleaseDelay);
     framework::HostLog::Info("AutoreleaseAssetsCoroutine after 20s");
     ReleaseAssets();
 }

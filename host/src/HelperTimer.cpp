@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include <engine/GameObject.h>
+#include <engine/SceneObject.h>
 #include <engine/Time.h>
 
 namespace Kaltrin {
@@ -32,8 +32,8 @@ void HelperTimer::Ensure() {
 }
 
 void HelperTimer::Init() {
-    engine::Handle<engine::GameObject> go = engine::GameObject::Create(kObjectName);
-    engine::Object::DontDestroyOnLoad(go);
+    engine::Handle<engine::SceneObject> go = engine::SceneObject::Create(kObjectName);
+    engine::Object::KeepAcrossScenes(go);
     Timer() = go->AddComponent<HelperTimer>();
 }
 
@@ -122,7 +122,7 @@ void HelperTimer::Update() {
 void HelperTimer::Start() {
     // A service placed in a scene does not take over from the running one.
     engine::Handle<HelperTimer> service = Timer();
-    if (service && service->gameObject() != gameObject()) engine::Object::Destroy(gameObject());
+    if (service && service->sceneObject() != sceneObject()) engine::Object::Destroy(sceneObject());
 }
 
 engine::Handle<HelperTimer> HelperTimer::Service() {
@@ -135,7 +135,7 @@ std::uint32_t HelperTimer::LastId() {
 void HelperTimer::Reset() {
     engine::Handle<HelperTimer> service = Timer();
     Timer().Reset();
-    if (service) engine::Object::DestroyImmediate(service->gameObject());
+    if (service) engine::Object::DestroyImmediate(service->sceneObject());
     UpdateID = 0;
 }
 

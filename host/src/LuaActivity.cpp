@@ -6,17 +6,17 @@
 namespace Kaltrin {
 
 namespace {
-engine::Handle<engine::GameObject>& Kept() {
-    static engine::Handle<engine::GameObject> activityObject;
+engine::Handle<engine::SceneObject>& Kept() {
+    static engine::Handle<engine::SceneObject> activityObject;
     return activityObject;
 }
 }  // namespace
 
-engine::Handle<engine::GameObject> LuaActivity::ActivityObject() {
+engine::Handle<engine::SceneObject> LuaActivity::ActivityObject() {
     if (!Kept()) {
-        engine::Handle<engine::GameObject> go = engine::GameObject::Find(activityObjectName);
+        engine::Handle<engine::SceneObject> go = engine::SceneObject::Find(activityObjectName);
         if (!go) {
-            go = engine::GameObject::Create(activityObjectName);
+            go = engine::SceneObject::Create(activityObjectName);
             go->AddComponent<LuaActivity>();
             go->AddComponent<GameController>();
         }
@@ -25,7 +25,7 @@ engine::Handle<engine::GameObject> LuaActivity::ActivityObject() {
     return Kept();
 }
 
-engine::Handle<engine::GameObject> LuaActivity::activityObject() {
+engine::Handle<engine::SceneObject> LuaActivity::activityObject() {
     return Kept();
 }
 

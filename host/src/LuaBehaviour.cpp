@@ -4,7 +4,7 @@
 
 #include "common/Format.h"
 #include "engine/Debug.h"
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/Transform.h"
 #include "host/Messenger.h"
 #include "script/Error.h"
@@ -41,7 +41,7 @@ void LuaBehaviour::Bind(script::Table myTable, const std::optional<common::Value
     if (table.IsNil()) return;
     table.Set("this", static_cast<LuaBehaviour*>(this));
     table.Set("transform", transform());
-    table.Set("gameObject", gameObject());
+    table.Set("sceneObject", sceneObject());
     if (info)
         CallMethod("Start", Args(std::vector<common::Value>{*info}));
     else
@@ -73,24 +73,24 @@ script::Ref LuaBehaviour::CallMethod(const std::string& function, const Args& ar
         }
         return fn.CallWith(*args);
     } catch (const std::exception& e) {
-        engine::Debug::LogWarning(FormatException(e), gameObject().Get());
+        engine::Debug::LogWarning(FormatException(e), sceneObject().Get());
         return {};
     }
 }
 
 engine::Routine LuaBehaviour::RunEntry(std::string fn, std::function<void()> complete,
                                        std::optional<common::Value> info) {
-    co_await engine::WaitForEndOfFrame();
+    co_await engine::WaitEndOfFrame();
     try {
         Lua* lua = Lua::Inst();
         while (!lua->isReady) {
-            co_await engine::WaitForEndOfFrame();
+            co_await engine::WaitEndOfFrame();
             lua = Lua::Inst();
         }
         script::Ref result = lua->DoFile(fn);
         if (result.IsTable()) Bind(script::Table(std::move(result)), info);
     } catch (const std::exception& e) {
-        engine::Debug::LogError(FormatException(e), gameObject().Get());
+        engine::Debug::LogError(FormatException(e), sceneObject().Get());
     }
     if (complete) complete();
 }
@@ -139,7 +139,7 @@ engine::Routine LuaBehaviour::CallAfter(engine::WaitInstruction ins, script::Fun
 }
 
 void LuaBehaviour::LuaInvoke(float delaytime, script::Function func, const Args& args) {
-    StartRoutine(CallAfter(engine::WaitForSeconds(delaytime), std::move(func), args, 0));
+    StartRoutine(CallAfter(engine::WaitSeconds(delaytime), std::move(func), args, 0));
 }
 
 void LuaBehaviour::RunCoroutine(engine::WaitInstruction ins, script::Function func, const Args& args) {

@@ -1,6 +1,6 @@
 #include "host/MessengerHelper.h"
 
-#include <engine/GameObject.h>
+#include <engine/SceneObject.h>
 
 #include "host/Messenger.h"
 
@@ -14,14 +14,14 @@ engine::Handle<MessengerHelper>& KeeperRef() {
 }  // namespace
 
 void MessengerHelper::EnsureKeeper() {
-    engine::Handle<engine::GameObject> go = engine::GameObject::Create(kObjectName);
+    engine::Handle<engine::SceneObject> go = engine::SceneObject::Create(kObjectName);
     KeeperRef() = go->AddComponent<MessengerHelper>();
 }
 
 void MessengerHelper::ForgetKeeper() {
     engine::Handle<MessengerHelper> keeper = KeeperRef();
     KeeperRef().Reset();
-    if (keeper) engine::Object::DestroyImmediate(keeper->gameObject());
+    if (keeper) engine::Object::DestroyImmediate(keeper->sceneObject());
 }
 
 engine::Handle<MessengerHelper> MessengerHelper::Keeper() {
@@ -29,7 +29,7 @@ engine::Handle<MessengerHelper> MessengerHelper::Keeper() {
 }
 
 void MessengerHelper::Awake() {
-    engine::Object::DontDestroyOnLoad(gameObject());
+    engine::Object::KeepAcrossScenes(sceneObject());
 }
 
 void MessengerHelper::OnDisable() {
@@ -37,7 +37,7 @@ void MessengerHelper::OnDisable() {
 }
 
 void MessengerHelper::OnApplicationQuit() {
-    engine::Object::Destroy(gameObject());
+    engine::Object::Destroy(sceneObject());
 }
 
 }  // namespace Kaltrin

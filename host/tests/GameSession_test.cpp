@@ -29,8 +29,8 @@ class GameSessionTest : public GameFixture {
 TEST_F(GameSessionTest, BootComponentLoadsTheFirstGame) {
     WriteBundle("DevUder");
     framework::LogCapture log;
-    engine::GameObject::Create("Boot")->AddComponent<GameStart>();
-    engine::GameObject::Create("Boot2")->AddComponent<GameStart_Wexo>();
+    engine::SceneObject::Create("Boot")->AddComponent<GameStart>();
+    engine::SceneObject::Create("Boot2")->AddComponent<GameStart_Wexo>();
     Run(0.1);
     const std::string path = (root / "res" / "Games" / "devuder" / "game.devuder").string();
     EXPECT_EQ(log.Count(LogLevel::Error, "LoadAssetsCoroutine(DevUder) :" + path), 2u);  // once per component
@@ -208,7 +208,7 @@ TEST_F(GameSessionTest, EntryScriptFromTheBundleBindsItsTable) {
     Run(1.0);
     engine::Handle<LuaActivity> activity = LuaActivity::GetActivity();
     ASSERT_TRUE(activity);
-    EXPECT_EQ(activity->gameObject()->GetName(), "Kaltrin.LuaActivity");
+    EXPECT_EQ(activity->sceneObject()->GetName(), "Kaltrin.LuaActivity");
     EXPECT_TRUE(activity->table.IsTable());
     EXPECT_EQ(Lua::Current()->getItem("started").As<bool>(), true);
     EXPECT_EQ(Session().gameController, LuaActivity::GetGameController());
@@ -234,7 +234,7 @@ TEST_F(GameSessionTest, ExistingActivityObjectIsUsedAsItIs) {
     Load();
     Run(1.0);
     EXPECT_TRUE(log.Contains(LogLevel::Info, "AtlasLoader:False"));
-    engine::Handle<engine::GameObject> go = engine::GameObject::Find("Kaltrin.LuaActivity");
+    engine::Handle<engine::SceneObject> go = engine::SceneObject::Find("Kaltrin.LuaActivity");
     ASSERT_TRUE(go);
     EXPECT_EQ(go->componentCount(), 1u);  // only its transform: nothing was added
     EXPECT_FALSE(LuaActivity::GetActivity());

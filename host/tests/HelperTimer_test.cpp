@@ -53,7 +53,7 @@ TEST_F(HelperTimerTest, ConsecutiveIdsAndWallClockDeadlines) {
     EXPECT_EQ(added[0].time, now + kTicks / 4);
     EXPECT_EQ(added[1].time, now + kTicks * 5 / 4);
     // The service object is the one named "Timer", kept across scene changes.
-    EXPECT_EQ(engine::GameObject::Find("Timer"), HelperTimer::Service()->gameObject());
+    EXPECT_EQ(engine::SceneObject::Find("Timer"), HelperTimer::Service()->sceneObject());
 
     Frames(0.25);  // exactly at the deadline: not yet (strictly later is needed)
     EXPECT_TRUE(fired.empty());
@@ -182,7 +182,7 @@ TEST_F(HelperTimerTest, WallClockShiftMovesDeadlines) {
 
 TEST_F(HelperTimerTest, DestroyedServiceIsReplacedAndIdsKeepCounting) {
     const std::uint32_t a = HelperTimer::Wait(1.0f, Record("lost"), "null", false);
-    engine::Object::Destroy(HelperTimer::Service()->gameObject());
+    engine::Object::Destroy(HelperTimer::Service()->sceneObject());
     engine::StepFrame(*clock, 0.016);
     EXPECT_FALSE(HelperTimer::Service());
     const std::uint32_t b = HelperTimer::Wait(0.1f, Record("new"), "null", false);
@@ -193,7 +193,7 @@ TEST_F(HelperTimerTest, DestroyedServiceIsReplacedAndIdsKeepCounting) {
 
 TEST_F(HelperTimerTest, AServicePlacedInASceneRemovesItself) {
     HelperTimer::Kill(0);
-    auto go = engine::GameObject::Create("Other");
+    auto go = engine::SceneObject::Create("Other");
     go->AddComponent<HelperTimer>();
     engine::StepFrame(*clock, 0.016);
     EXPECT_FALSE(go);

@@ -155,8 +155,8 @@ TEST_F(MessengerTest, KeeperObjectCleansWhenDisabledAndSurvivesSceneChanges) {
     Messenger::AddListener("A", Recorder("A"));
     engine::Handle<MessengerHelper> keeper = MessengerHelper::Keeper();
     ASSERT_TRUE(keeper);
-    EXPECT_EQ(keeper->gameObject()->GetName(), "Kaltrin.MessengerHelper");
-    EXPECT_EQ(engine::GameObject::Find("Kaltrin.MessengerHelper"), keeper->gameObject());
+    EXPECT_EQ(keeper->sceneObject()->GetName(), "Kaltrin.MessengerHelper");
+    EXPECT_EQ(engine::SceneObject::Find("Kaltrin.MessengerHelper"), keeper->sceneObject());
     keeper->SetEnabled(false);
     EXPECT_EQ(Messenger::eventTable().Count(), 0u);
     keeper->SetEnabled(true);

@@ -13,7 +13,7 @@ class BehaviourTest : public LuaFixture {
   protected:
     void SetUp() override {
         LuaFixture::SetUp();
-        go = engine::GameObject::Create("Dice");
+        go = engine::SceneObject::Create("Dice");
         behaviour = go->AddComponent<LuaBehaviour>();
     }
     // Binds the table that `code` returns.
@@ -22,7 +22,7 @@ class BehaviourTest : public LuaFixture {
     }
 
     engine::LogCapture log;
-    engine::Handle<engine::GameObject> go;
+    engine::Handle<engine::SceneObject> go;
     engine::Handle<LuaBehaviour> behaviour;
 };
 
@@ -40,8 +40,8 @@ TEST_F(BehaviourTest, EntryRunnerRunsAtTheEndOfTheFrameAndBindsTheTable) {
     EXPECT_EQ(Eval<int>("return started"), 1);
     ASSERT_TRUE(behaviour->GetChunk().IsTable());
     Lua::Inst()->setItem("M", common::Value(std::make_shared<script::ScriptValue>(behaviour->GetChunk())));
-    EXPECT_TRUE(Eval<bool>("return M.gameObject.name == 'Dice' and M.transform == M.this.transform"));
-    EXPECT_TRUE(Eval<bool>("return M.this.gameObject == M.gameObject"));
+    EXPECT_TRUE(Eval<bool>("return M.sceneObject.name == 'Dice' and M.transform == M.this.transform"));
+    EXPECT_TRUE(Eval<bool>("return M.this.sceneObject == M.sceneObject"));
 }
 
 TEST_F(BehaviourTest, EntryRunnerErrorsAreLoggedAndCompletionStillRuns) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <engine/GameObject.h>
+#include <engine/SceneObject.h>
 
 #include "framework/GameController.h"
 #include "host/LuaBehaviour.h"
@@ -21,7 +21,7 @@ class LuaActivity : public LuaBehaviour {
     // LuaActivity, then a GameController) when there is none. Each is null when the object lacks it.
     static engine::Handle<LuaActivity> GetActivity();
     static engine::Handle<GameController> GetGameController();
-    static engine::Handle<engine::GameObject> activityObject();
+    static engine::Handle<engine::SceneObject> activityObject();
 
     std::vector<std::string> luaScriptSearchPaths;
 
@@ -34,7 +34,7 @@ class LuaActivity : public LuaBehaviour {
     void Start() override;
 
   private:
-    static engine::Handle<engine::GameObject> ActivityObject();
+    static engine::Handle<engine::SceneObject> ActivityObject();
     void InitLuaScriptSearchPath();
     void RunLuaMain();
 };

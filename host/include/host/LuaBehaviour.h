@@ -32,7 +32,7 @@ class LuaBehaviour : public engine::Behaviour {
     Lua* lua() const { return Lua::Inst(); }
     const script::Table& GetChunk() const { return table; }
 
-    // Keeps the table, sets its "this", "transform" and "gameObject" fields and calls its "Start".
+    // Keeps the table, sets its "this", "transform" and "sceneObject" fields and calls its "Start".
     void setBehaviour(script::Table myTable);
     // The same, calling "Start" with `info`.
     void SetBehaviourWithParam(script::Table myTable, const common::Value& info);

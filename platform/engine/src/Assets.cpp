@@ -16,7 +16,7 @@ TextAsset::TextAsset(std::string name, std::vector<std::uint8_t> bytes) : bytes_
 
 Handle<Object> AdoptAsset(std::unique_ptr<Object> asset) {
     if (!asset) throw common::ArgumentNullException("asset");
-    if (dynamic_cast<GameObject*>(asset.get()) || dynamic_cast<Component*>(asset.get()))
+    if (dynamic_cast<SceneObject*>(asset.get()) || dynamic_cast<Component*>(asset.get()))
         throw common::ArgumentException("scene objects and components are not loose assets");
     return Handle<Object>(World::Get().OwnAsset(std::move(asset)));
 }

@@ -31,7 +31,7 @@ struct Parser {
     template <class V>
     V Read(const json& j, const std::string& where, const char* key) {
         struct NoRefs final : FieldContext {
-            GameObject& ObjectById(const std::string&) override { ThrowField("no references here"); }
+            SceneObject& ObjectById(const std::string&) override { ThrowField("no references here"); }
             Handle<Object> FindAsset(const std::string&, const std::function<bool(Object&)>&) override {
                 return {};
             }
@@ -120,9 +120,9 @@ class Builder final : public FieldContext {
   public:
     explicit Builder(const Description& d) : desc_(d) {}
 
-    GameObject* Make(const ObjectDesc& od, const std::shared_ptr<SceneData>& scene, Transform* parent) {
+    SceneObject* Make(const ObjectDesc& od, const std::shared_ptr<SceneData>& scene, Transform* parent) {
         auto& w = World::Get();
-        GameObject* go = w.NewObject(od.name, scene);
+        SceneObject* go = w.NewObject(od.name, scene);
         if (!root_) root_ = go;
         made_.emplace_back(go);
         if (parent) go->transformRef().SetParent(Handle<Transform>(parent), false);
@@ -153,7 +153,7 @@ class Builder final : public FieldContext {
         }
     }
 
-    GameObject& ObjectById(const std::string& id) override {
+    SceneObject& ObjectById(const std::string& id) override {
         auto it = byId_.find(id);
         if (it == byId_.end()) ThrowField("no object with id '" + id + "'");
         return *it->second;
@@ -164,9 +164,9 @@ class Builder final : public FieldContext {
     void Abandon() {
         auto& w = World::Get();
         for (auto& h : made_)
-            if (GameObject* go = h.Get(); go && !go->transformRef().parent().Get()) w.DestroyObjectNow(go);
+            if (SceneObject* go = h.Get(); go && !go->transformRef().parent().Get()) w.DestroyObjectNow(go);
         for (auto& h : made_)
-            if (GameObject* go = h.Get()) w.DestroyObjectNow(go);
+            if (SceneObject* go = h.Get()) w.DestroyObjectNow(go);
     }
 
   private:
@@ -177,9 +177,9 @@ class Builder final : public FieldContext {
         const ObjectDesc* object;
     };
     const Description& desc_;
-    GameObject* root_ = nullptr;
-    std::vector<Handle<GameObject>> made_;
-    std::unordered_map<std::string, GameObject*> byId_;
+    SceneObject* root_ = nullptr;
+    std::vector<Handle<SceneObject>> made_;
+    std::unordered_map<std::string, SceneObject*> byId_;
     std::vector<Pending> pending_;
 };
 
@@ -245,11 +245,11 @@ std::unique_ptr<Sprite> ParseSprite(std::string_view text, const std::string& or
     return std::make_unique<Sprite>(std::move(name), size[0], size[1], std::move(texture));
 }
 
-std::vector<GameObject*> Build(const Description& d, const std::shared_ptr<SceneData>& scene,
-                               Transform* parent) {
+std::vector<SceneObject*> Build(const Description& d, const std::shared_ptr<SceneData>& scene,
+                                Transform* parent) {
     auto& w = World::Get();
     Builder b(d);
-    std::vector<GameObject*> roots;
+    std::vector<SceneObject*> roots;
     ++w.buildDepth;
     try {
         for (const auto& od : d.roots) roots.push_back(b.Make(od, scene, parent));
@@ -263,12 +263,12 @@ std::vector<GameObject*> Build(const Description& d, const std::shared_ptr<Scene
     return roots;
 }
 
-Handle<GameObject> InstantiateTemplate(const Template& t, Transform* parent) {
+Handle<SceneObject> InstantiateTemplate(const Template& t, Transform* parent) {
     auto& w = World::Get();
-    std::shared_ptr<SceneData> scene = parent ? parent->gameObject()->scene().data() : w.activeScene;
-    GameObject* root = Build(*t.description(), scene, parent).front();
+    std::shared_ptr<SceneData> scene = parent ? parent->sceneObject()->scene().data() : w.activeScene;
+    SceneObject* root = Build(*t.description(), scene, parent).front();
     w.WakeTree(root);
-    return Handle<GameObject>(root);
+    return Handle<SceneObject>(root);
 }
 
 }  // namespace engine::detail

@@ -53,8 +53,8 @@ Handle<Object> FindBundleAsset(AssetBundle& bundle, const std::string& name,
 
 // Builds the trees without waking them (the caller wakes them); on failure nothing stays and
 // the FormatException names the origin and the place.
-std::vector<GameObject*> Build(const Description& d, const std::shared_ptr<SceneData>& scene,
-                               Transform* parent);
-Handle<GameObject> InstantiateTemplate(const Template& t, Transform* parent);
+std::vector<SceneObject*> Build(const Description& d, const std::shared_ptr<SceneData>& scene,
+                                Transform* parent);
+Handle<SceneObject> InstantiateTemplate(const Template& t, Transform* parent);
 
 }  // namespace engine::detail

@@ -2,7 +2,7 @@
 #include <engine/Assets.h>
 #include <engine/Behaviour.h>
 #include <engine/ComponentRegistry.h>
-#include <engine/GameObject.h>
+#include <engine/SceneObject.h>
 #include <engine/Transform.h>
 
 #include "Description.h"
@@ -29,7 +29,7 @@ Object::~Object() {
 void Object::Destroy(const Handle<Object>& obj) {
     Object* o = obj.Get();
     if (!o) return;
-    if (auto* go = dynamic_cast<GameObject*>(o)) {
+    if (auto* go = dynamic_cast<SceneObject*>(o)) {
         if (go->destroyQueued_) return;
         go->destroyQueued_ = true;
     }
@@ -40,14 +40,14 @@ void Object::DestroyImmediate(const Handle<Object>& obj) {
     if (Object* o = obj.Get()) World::Get().DestroyNow(o);
 }
 
-void Object::DontDestroyOnLoad(const Handle<Object>& obj) {
+void Object::KeepAcrossScenes(const Handle<Object>& obj) {
     Object* o = obj.Get();
-    GameObject* go = dynamic_cast<GameObject*>(o);
-    if (auto* c = dynamic_cast<Component*>(o)) go = c->gameObject().Get();
+    SceneObject* go = dynamic_cast<SceneObject*>(o);
+    if (auto* c = dynamic_cast<Component*>(o)) go = c->sceneObject().Get();
     if (!go) return;
     Transform* root = &go->transformRef();
     while (root->parent().Get()) root = root->parent().Get();
-    GameObject* top = root->gameObject().Get();
+    SceneObject* top = root->sceneObject().Get();
     auto& w = World::Get();
     if (top->scene().data() == w.keptScene) return;
     w.RemoveRoot(top);
@@ -55,9 +55,9 @@ void Object::DontDestroyOnLoad(const Handle<Object>& obj) {
     w.AddRoot(top);
 }
 
-// ---- GameObject ---------------------------------------------------------------------------
+// ---- SceneObject ---------------------------------------------------------------------------
 
-GameObject::GameObject(std::string name) {
+SceneObject::SceneObject(std::string name) {
     SetName(std::move(name));
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
@@ -65,41 +65,41 @@ GameObject::GameObject(std::string name) {
     components_.push_back(std::move(t));
 }
 
-GameObject::~GameObject() {
+SceneObject::~SceneObject() {
     // Components die with their object; their handles test null from here on.
     for (auto& c : components_) c->MarkDead();
 }
 
-Handle<GameObject> GameObject::Create(std::string name) {
+Handle<SceneObject> SceneObject::Create(std::string name) {
     auto& w = World::Get();
-    return Handle<GameObject>(w.NewObject(std::move(name), w.activeScene));
+    return Handle<SceneObject>(w.NewObject(std::move(name), w.activeScene));
 }
 
 namespace {
-GameObject* FindIn(GameObject* go, std::string_view name) {
+SceneObject* FindIn(SceneObject* go, std::string_view name) {
     if (!go->activeInHierarchy()) return nullptr;
     if (go->GetName() == name) return go;
     auto& t = go->transformRef();
     for (int i = 0; i < t.childCount(); ++i)
-        if (GameObject* hit = FindIn(t.GetChild(i)->gameObject().Get(), name)) return hit;
+        if (SceneObject* hit = FindIn(t.GetChild(i)->sceneObject().Get(), name)) return hit;
     return nullptr;
 }
 }  // namespace
 
-Handle<GameObject> GameObject::Find(std::string_view name) {
+Handle<SceneObject> SceneObject::Find(std::string_view name) {
     auto& w = World::Get();
-    auto search = [&](const detail::SceneData& s) -> GameObject* {
-        for (GameObject* root : s.roots)
-            if (GameObject* hit = FindIn(root, name)) return hit;
+    auto search = [&](const detail::SceneData& s) -> SceneObject* {
+        for (SceneObject* root : s.roots)
+            if (SceneObject* hit = FindIn(root, name)) return hit;
         return nullptr;
     };
     for (auto& s : w.scenes)
-        if (GameObject* hit = search(*s)) return Handle<GameObject>(hit);
-    if (GameObject* hit = search(*w.keptScene)) return Handle<GameObject>(hit);
+        if (SceneObject* hit = search(*s)) return Handle<SceneObject>(hit);
+    if (SceneObject* hit = search(*w.keptScene)) return Handle<SceneObject>(hit);
     return {};
 }
 
-bool GameObject::VisitTree(bool includeInactive, const std::function<bool(const GameObject&)>& f) const {
+bool SceneObject::VisitTree(bool includeInactive, const std::function<bool(const SceneObject&)>& f) const {
     if (!includeInactive && !activeInHierarchy_) return true;
     if (!f(*this)) return false;
     for (Transform* child : transform_->children_)
@@ -107,21 +107,21 @@ bool GameObject::VisitTree(bool includeInactive, const std::function<bool(const 
     return true;
 }
 
-Handle<Transform> GameObject::transform() const {
+Handle<Transform> SceneObject::transform() const {
     return Handle<Transform>(transform_);
 }
 
-void GameObject::SetActive(bool value) {
+void SceneObject::SetActive(bool value) {
     if (activeSelf_ == value) return;
     activeSelf_ = value;
     World::Get().RefreshActive(this);
 }
 
-Scene GameObject::scene() const {
+Scene SceneObject::scene() const {
     return Scene(scene_);
 }
 
-Handle<Component> GameObject::AddComponent(std::unique_ptr<Component> component) {
+Handle<Component> SceneObject::AddComponent(std::unique_ptr<Component> component) {
     if (!component) throw common::ArgumentNullException("component");
     if (dynamic_cast<Transform*>(component.get()))
         throw common::InvalidOperationException("a scene object has exactly one transform");
@@ -130,7 +130,7 @@ Handle<Component> GameObject::AddComponent(std::unique_ptr<Component> component)
     return Handle<Component>(raw);
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void SceneObject::Attach(std::unique_ptr<Component> component) {
     if (!IsAlive() || dying_) throw common::NullReferenceException();
     Component* raw = component.get();
     raw->owner_ = this;
@@ -206,11 +206,11 @@ struct CopiedComponent {
     const ComponentRegistry::Entry* entry;
 };
 
-GameObject* CloneTree(GameObject& src, Transform* parent, TreeCopyMap& map,
-                      std::vector<CopiedComponent>& copied) {
+SceneObject* CloneTree(SceneObject& src, Transform* parent, TreeCopyMap& map,
+                       std::vector<CopiedComponent>& copied) {
     auto& w = World::Get();
-    std::shared_ptr<detail::SceneData> scene = parent ? parent->gameObject()->scene().data() : w.activeScene;
-    GameObject* copy = w.NewObject(src.GetName(), scene);
+    std::shared_ptr<detail::SceneData> scene = parent ? parent->sceneObject()->scene().data() : w.activeScene;
+    SceneObject* copy = w.NewObject(src.GetName(), scene);
     map.map[&src] = copy;
     Transform& st = src.transformRef();
     Transform& ct = copy->transformRef();
@@ -232,26 +232,26 @@ GameObject* CloneTree(GameObject& src, Transform* parent, TreeCopyMap& map,
         map.map[c] = made.Get();
         copied.push_back({c, made.Get(), entry});
     }
-    for (int i = 0; i < st.childCount(); ++i) CloneTree(*st.GetChild(i)->gameObject(), &ct, map, copied);
+    for (int i = 0; i < st.childCount(); ++i) CloneTree(*st.GetChild(i)->sceneObject(), &ct, map, copied);
     return copy;
 }
 }  // namespace
 
-Handle<GameObject> Object::Instantiate(const Handle<Object>& original) {
+Handle<SceneObject> Object::Instantiate(const Handle<Object>& original) {
     return Instantiate(original, nullptr);
 }
 
-Handle<GameObject> Object::Instantiate(const Handle<Object>& original, const Handle<Transform>& parent) {
+Handle<SceneObject> Object::Instantiate(const Handle<Object>& original, const Handle<Transform>& parent) {
     Object* o = original.Get();
     if (!o) throw common::ArgumentException("The Object you want to instantiate is null.");
     if (auto* t = dynamic_cast<Template*>(o)) return detail::InstantiateTemplate(*t, parent.Get());
-    GameObject* src = dynamic_cast<GameObject*>(o);
-    if (auto* c = dynamic_cast<Component*>(o)) src = c->gameObject().Get();
+    SceneObject* src = dynamic_cast<SceneObject*>(o);
+    if (auto* c = dynamic_cast<Component*>(o)) src = c->sceneObject().Get();
     if (!src) throw common::ArgumentException("only templates and scene objects can be instantiated");
     auto& w = World::Get();
     TreeCopyMap map;
     std::vector<CopiedComponent> copied;
-    GameObject* copy = nullptr;
+    SceneObject* copy = nullptr;
     ++w.buildDepth;
     try {
         copy = CloneTree(*src, parent.Get(), map, copied);
@@ -260,13 +260,13 @@ Handle<GameObject> Object::Instantiate(const Handle<Object>& original, const Han
         --w.buildDepth;
         // The tree may be half made; the original's copy is its root.
         if (auto it = map.map.find(src); it != map.map.end())
-            w.DestroyObjectNow(static_cast<GameObject*>(it->second));
+            w.DestroyObjectNow(static_cast<SceneObject*>(it->second));
         throw;
     }
     --w.buildDepth;
     w.RefreshActive(copy);
     w.WakeTree(copy);
-    return Handle<GameObject>(copy);
+    return Handle<SceneObject>(copy);
 }
 
 }  // namespace engine

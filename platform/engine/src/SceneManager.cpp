@@ -33,10 +33,10 @@ int Scene::handle() const {
 int Scene::rootCount() const {
     return data_ ? static_cast<int>(data_->roots.size()) : 0;
 }
-std::vector<Handle<GameObject>> Scene::GetRootGameObjects() const {
-    std::vector<Handle<GameObject>> out;
+std::vector<Handle<SceneObject>> Scene::GetRootSceneObjects() const {
+    std::vector<Handle<SceneObject>> out;
     if (data_)
-        for (GameObject* go : data_->roots) out.emplace_back(go);
+        for (SceneObject* go : data_->roots) out.emplace_back(go);
     return out;
 }
 
@@ -92,7 +92,7 @@ class SceneLoad final : public AsyncOperation, public detail::Stepper {
                     break;
             }
             auto scene = w.NewScene(name_);
-            std::vector<GameObject*> roots = detail::Build(*desc_, scene, nullptr);
+            std::vector<SceneObject*> roots = detail::Build(*desc_, scene, nullptr);
             if (mode_ == LoadSceneMode::Single) {
                 // Objects that the old scenes' hooks create while they die land in the new one.
                 w.activeScene = scene;
@@ -101,7 +101,7 @@ class SceneLoad final : public AsyncOperation, public detail::Stepper {
             }
             w.scenes.push_back(scene);
             if (!w.activeScene) w.activeScene = scene;
-            for (GameObject* go : roots) w.WakeTree(go);
+            for (SceneObject* go : roots) w.WakeTree(go);
             progress_ = 1;
             done_ = true;
             w.sceneLoaded.Raise(Scene(scene), mode_);

@@ -35,7 +35,7 @@ void World::Reset() {
     for (auto& r : routines) StopRoutine(r.get());
     routines.clear();
     for (auto* b : std::vector<AssetBundle*>(bundles)) b->Unload(true);
-    std::vector<Handle<GameObject>> roots;
+    std::vector<Handle<SceneObject>> roots;
     for (auto& [id, go] : objects)
         if (!go->transform_->parent_) roots.emplace_back(go.get());
     for (auto& h : roots)
@@ -72,7 +72,7 @@ void World::Reset() {
     quitting = false;
     keptScene = std::make_shared<SceneData>();
     keptScene->id = ++nextSceneId;
-    keptScene->name = keptScene->path = "DontDestroyOnLoad";
+    keptScene->name = keptScene->path = "KeepAcrossScenes";
     activeScene = NewScene("Untitled");
     scenes.push_back(activeScene);
     InstallClock(clock);
@@ -109,24 +109,24 @@ bool IsSafeRelativePath(std::string_view path) {
 
 // ---- objects ------------------------------------------------------------------------------
 
-GameObject* World::NewObject(std::string name, const std::shared_ptr<SceneData>& scene) {
-    auto go = std::make_unique<GameObject>(std::move(name));
-    GameObject* raw = go.get();
+SceneObject* World::NewObject(std::string name, const std::shared_ptr<SceneData>& scene) {
+    auto go = std::make_unique<SceneObject>(std::move(name));
+    SceneObject* raw = go.get();
     objects.emplace(raw->GetInstanceID(), std::move(go));
     raw->scene_ = scene;
     AddRoot(raw);
     return raw;
 }
 
-void World::AddRoot(GameObject* go) {
+void World::AddRoot(SceneObject* go) {
     if (go->scene_) go->scene_->roots.push_back(go);
 }
 
-void World::RemoveRoot(GameObject* go) {
+void World::RemoveRoot(SceneObject* go) {
     if (go->scene_) std::erase(go->scene_->roots, go);
 }
 
-void World::SetScene(GameObject* go, const std::shared_ptr<SceneData>& scene) {
+void World::SetScene(SceneObject* go, const std::shared_ptr<SceneData>& scene) {
     go->scene_ = scene;
     for (Transform* child : go->transform_->children_) SetScene(child->owner_, scene);
 }
@@ -152,7 +152,7 @@ void World::UnregisterBehaviour(Behaviour* b) {
 
 void World::Sync(Behaviour* b) {
     auto cell = b->AliveCell();
-    GameObject* go = b->owner_;
+    SceneObject* go = b->owner_;
     if (!go || go->dying_) return;
     if (go->activeInHierarchy_ && !b->awoken_) {
         b->awoken_ = true;
@@ -169,11 +169,11 @@ void World::Sync(Behaviour* b) {
     }
 }
 
-void World::RefreshActive(GameObject* root) {
+void World::RefreshActive(SceneObject* root) {
     // Settle the flags of the whole subtree first, then deliver hooks, so that a hook that
     // changes the hierarchy sees consistent state.
-    std::vector<GameObject*> changed;
-    std::function<void(GameObject*)> settle = [&](GameObject* go) {
+    std::vector<SceneObject*> changed;
+    std::function<void(SceneObject*)> settle = [&](SceneObject* go) {
         Transform* parent = go->transform_->parent_;
         bool now = go->activeSelf_ && (!parent || parent->owner_->activeInHierarchy_);
         if (now == go->activeInHierarchy_) return;
@@ -184,7 +184,7 @@ void World::RefreshActive(GameObject* root) {
     settle(root);
     if (buildDepth > 0) return;
     std::vector<Handle<Behaviour>> toSync;
-    for (GameObject* go : changed) {
+    for (SceneObject* go : changed) {
         if (!go->activeInHierarchy_) {
             for (auto& c : go->components_)
                 if (auto* b = dynamic_cast<Behaviour*>(c.get())) StopRoutinesOf(b);
@@ -196,9 +196,9 @@ void World::RefreshActive(GameObject* root) {
         if (Behaviour* b = h.Get()) Sync(b);
 }
 
-void World::WakeTree(GameObject* root) {
+void World::WakeTree(SceneObject* root) {
     std::vector<Handle<Behaviour>> list;
-    std::function<void(GameObject*)> walk = [&](GameObject* go) {
+    std::function<void(SceneObject*)> walk = [&](SceneObject* go) {
         for (auto& c : go->components_)
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) list.emplace_back(b);
         for (Transform* child : go->transform_->children_) walk(child->owner_);
@@ -210,7 +210,7 @@ void World::WakeTree(GameObject* root) {
 
 void World::DestroyNow(Object* obj) {
     if (!obj || !obj->IsAlive()) return;
-    if (auto* go = dynamic_cast<GameObject*>(obj)) return DestroyObjectNow(go);
+    if (auto* go = dynamic_cast<SceneObject*>(obj)) return DestroyObjectNow(go);
     if (auto* c = dynamic_cast<Component*>(obj)) return DestroyComponentNow(c);
     if (auto* bundle = dynamic_cast<AssetBundle*>(obj)) return bundle->Unload(false);
     auto it = assets.find(obj->GetInstanceID());
@@ -220,17 +220,17 @@ void World::DestroyNow(Object* obj) {
     owned->MarkDead();
 }
 
-void World::DestroyObjectNow(GameObject* root) {
+void World::DestroyObjectNow(SceneObject* root) {
     if (root->dying_) return;
-    std::vector<GameObject*> tree;
-    std::function<void(GameObject*)> collect = [&](GameObject* go) {
+    std::vector<SceneObject*> tree;
+    std::function<void(SceneObject*)> collect = [&](SceneObject* go) {
         go->dying_ = true;
         tree.push_back(go);
         for (Transform* child : go->transform_->children_) collect(child->owner_);
     };
     collect(root);
     std::vector<Behaviour*> hooks;
-    for (GameObject* go : tree)
+    for (SceneObject* go : tree)
         for (auto& c : go->components_)
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) hooks.push_back(b);
     for (Behaviour* b : hooks) StopRoutinesOf(b);
@@ -247,7 +247,7 @@ void World::DestroyObjectNow(GameObject* root) {
         std::erase(parent->children_, root->transform_);
     else
         RemoveRoot(root);
-    for (GameObject* go : tree) {
+    for (SceneObject* go : tree) {
         for (Transform* child : go->transform_->children_)
             if (!child->owner_->dying_) {  // moved in by a hook: it survives as a root
                 child->parent_ = nullptr;
@@ -259,7 +259,7 @@ void World::DestroyObjectNow(GameObject* root) {
         }
         go->MarkDead();
     }
-    for (GameObject* go : tree) {
+    for (SceneObject* go : tree) {
         auto it = objects.find(go->GetInstanceID());
         if (it == objects.end()) continue;
         auto owned = std::move(it->second);
@@ -269,7 +269,7 @@ void World::DestroyObjectNow(GameObject* root) {
 }
 
 void World::DestroyComponentNow(Component* c) {
-    GameObject* go = c->owner_;
+    SceneObject* go = c->owner_;
     if (go->dying_) return;  // dies with its object
     if (dynamic_cast<Transform*>(c)) {
         Debug::LogError("Destroying the transform component is not allowed.", go);
@@ -313,9 +313,9 @@ void World::FlushDestroyQueue() {
 // ---- scenes -------------------------------------------------------------------------------
 
 void World::UnloadScene(const std::shared_ptr<SceneData>& scene) {
-    std::vector<Handle<GameObject>> roots(scene->roots.begin(), scene->roots.end());
+    std::vector<Handle<SceneObject>> roots(scene->roots.begin(), scene->roots.end());
     for (auto& h : roots)
-        if (GameObject* go = h.Get()) DestroyObjectNow(go);
+        if (SceneObject* go = h.Get()) DestroyObjectNow(go);
     scene->roots.clear();
     scene->loaded = false;
     std::erase(scenes, scene);
@@ -326,7 +326,7 @@ void World::UnloadScene(const std::shared_ptr<SceneData>& scene) {
 // ---- routines -----------------------------------------------------------------------------
 
 RoutineRef World::StartRoutine(Behaviour* owner, Routine routine) {
-    GameObject* go = owner->owner_;
+    SceneObject* go = owner->owner_;
     if (!go || !go->activeInHierarchy_)
         throw common::InvalidOperationException("Routine couldn't be started because the scene object '" +
                                                 owner->GetName() + "' is inactive!");

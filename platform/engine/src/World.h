@@ -2,9 +2,9 @@
 // The engine's one world: every object, scene, routine and operation, and the frame state.
 #include <engine/Behaviour.h>
 #include <engine/Debug.h>
-#include <engine/GameObject.h>
 #include <engine/Routine.h>
 #include <engine/SceneManager.h>
+#include <engine/SceneObject.h>
 #include <engine/Time.h>
 #include <engine/Transform.h>
 
@@ -27,7 +27,7 @@ struct SceneData {
     std::string name;
     std::string path;
     bool loaded = true;
-    std::vector<GameObject*> roots;
+    std::vector<SceneObject*> roots;
 };
 
 struct RoutineEntry {
@@ -79,7 +79,7 @@ struct World {
     static World& Get();
 
     // objects
-    std::unordered_map<int, std::unique_ptr<GameObject>> objects;
+    std::unordered_map<int, std::unique_ptr<SceneObject>> objects;
     std::unordered_map<int, std::unique_ptr<Object>> assets;
     std::vector<BehaviourSlot> behaviours;        // dispatch order
     bool behaviourHoles = false;                  // some slot is nullptr
@@ -125,20 +125,20 @@ struct World {
     void InstallClock(std::shared_ptr<IClock> c);
 
     // life cycle
-    GameObject* NewObject(std::string name, const std::shared_ptr<SceneData>& scene);
+    SceneObject* NewObject(std::string name, const std::shared_ptr<SceneData>& scene);
     void RegisterBehaviour(Behaviour* b);
     void UnregisterBehaviour(Behaviour* b);
     void RunStarts();
     void Sync(Behaviour* b);  // delivers Awake/OnEnable/OnDisable to match the current state
-    void RefreshActive(GameObject* go);
-    void WakeTree(GameObject* root);  // after a description is built
+    void RefreshActive(SceneObject* go);
+    void WakeTree(SceneObject* root);  // after a description is built
     void DestroyNow(Object* obj);
-    void DestroyObjectNow(GameObject* go);
+    void DestroyObjectNow(SceneObject* go);
     void DestroyComponentNow(Component* c);
     void FlushDestroyQueue();
-    void SetScene(GameObject* go, const std::shared_ptr<SceneData>& scene);
-    void AddRoot(GameObject* go);
-    void RemoveRoot(GameObject* go);
+    void SetScene(SceneObject* go, const std::shared_ptr<SceneData>& scene);
+    void AddRoot(SceneObject* go);
+    void RemoveRoot(SceneObject* go);
     Object* OwnAsset(std::unique_ptr<Object> asset);
 
     // scenes
@@ -170,9 +170,9 @@ void CallHook(Behaviour* b, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        Debug::LogException(e, b->gameObject().Get());
+        Debug::LogException(e, b->sceneObject().Get());
     } catch (...) {
-        Debug::LogError("unknown exception in a component hook", b->gameObject().Get());
+        Debug::LogError("unknown exception in a component hook", b->sceneObject().Get());
     }
 }
 

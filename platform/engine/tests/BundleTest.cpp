@@ -104,7 +104,7 @@ TEST_F(Bundles, LoadsFileThenAllAssetsWithRisingProgress) {
     auto op = SceneManager::LoadSceneAsync("Scenes/LuaGameScene");
     ASSERT_TRUE(op);
     Run(op);
-    EXPECT_TRUE(GameObject::Find("Kaltrin.LuaActivity"));
+    EXPECT_TRUE(SceneObject::Find("Kaltrin.LuaActivity"));
 
     // A template from the bundle finds its sprite in the same bundle.
     auto emoji = Object::Instantiate(bundle->LoadAsset("ChatPanel_Emoji_Bye"));

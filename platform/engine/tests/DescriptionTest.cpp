@@ -21,7 +21,7 @@ struct Fields : Behaviour {
     Color32 tint32;
     std::vector<std::string> phrases;
     std::vector<Handle<Sprite>> sprites;
-    Handle<GameObject> root;
+    Handle<SceneObject> root;
     Handle<Transform> target;
     Handle<Fields> peer;
 
@@ -106,7 +106,7 @@ TEST_F(Descriptions, TemplateInstancesCarryEveryFieldKind) {
     ASSERT_TRUE(label);
     EXPECT_EQ(f->target, label);
     EXPECT_EQ(f->peer, label->GetComponent<Fields>());
-    EXPECT_FALSE(label->gameObject()->activeSelf());
+    EXPECT_FALSE(label->sceneObject()->activeSelf());
     EXPECT_FALSE(f->peer->enabled());
     EXPECT_EQ(f->peer->label, "inner");
 }
@@ -123,10 +123,10 @@ TEST_F(Descriptions, InstancesAreDeepCopies) {
     EXPECT_EQ(a->GetComponent<Fields>()->phrases.size(), 2u);
 
     // A copy of a live object points into the copy, and keeps references that leave the tree.
-    auto outside = GameObject::Create("outside");
+    auto outside = SceneObject::Create("outside");
     a->GetComponent<Fields>()->count = 42;
     a->GetComponent<Fields>()->peer->root = outside;
-    auto parent = GameObject::Create("parent");
+    auto parent = SceneObject::Create("parent");
     auto c = Object::Instantiate(a, parent->transform());
     auto fc = c->GetComponent<Fields>();
     EXPECT_EQ(c->transform()->parent(), parent->transform());
@@ -143,7 +143,7 @@ TEST_F(Descriptions, InstancesAreDeepCopies) {
 struct Dice : Behaviour {
     static constexpr const char* kScriptName = "Test.Dice";
     int faces = 6;
-    Handle<GameObject> cup;
+    Handle<SceneObject> cup;
     static int rolls;
     int Roll() { return faces; }
     int Roll(int times) { return faces * times; }
@@ -188,11 +188,11 @@ TEST_F(Descriptions, InstantiatedComponentsWakeAfterTheirFieldsAreSet) {
 
 TEST_F(Descriptions, CopyingAnUnregisteredComponentLeavesNoPartialCopy) {
     struct Unlisted : Behaviour {};
-    auto original = GameObject::Create("Original");
-    auto child = GameObject::Create("Child");
+    auto original = SceneObject::Create("Original");
+    auto child = SceneObject::Create("Child");
     child->transform()->SetParent(original->transform());
     child->AddComponent<Unlisted>();
-    auto parent = GameObject::Create("Parent");
+    auto parent = SceneObject::Create("Parent");
     for (Transform* under : {static_cast<Transform*>(nullptr), parent->transform().Get()}) {
         EXPECT_THROW(Object::Instantiate(original, Handle<Transform>(under)),
                      common::InvalidOperationException);

@@ -12,7 +12,7 @@ struct Probe : Behaviour {
 using Handles = EngineTest;
 
 TEST_F(Handles, TestNullOnceTheTargetDiesAndThrowOnUse) {
-    auto go = GameObject::Create("x");
+    auto go = SceneObject::Create("x");
     Handle<Probe> probe = go->AddComponent<Probe>();
     Handle<Component> asComponent = probe;
     Handle<Transform> t = go->transform();
@@ -27,7 +27,7 @@ TEST_F(Handles, TestNullOnceTheTargetDiesAndThrowOnUse) {
     EXPECT_THROW((void)probe->value, common::NullReferenceException);
     EXPECT_THROW(go->SetActive(true), common::NullReferenceException);
     EXPECT_THROW((void)*t, common::NullReferenceException);
-    Handle<GameObject> empty;
+    Handle<SceneObject> empty;
     EXPECT_THROW(empty->transform(), common::NullReferenceException);
     // Destroying what is gone, or nothing, does nothing.
     Object::Destroy(go);
@@ -35,18 +35,18 @@ TEST_F(Handles, TestNullOnceTheTargetDiesAndThrowOnUse) {
 }
 
 TEST_F(Handles, CastByDynamicTypeAndCompareByTarget) {
-    auto go = GameObject::Create("x");
+    auto go = SceneObject::Create("x");
     Handle<Component> c = go->AddComponent<Probe>();
     EXPECT_TRUE(HandleCast<Probe>(c));
     EXPECT_TRUE(HandleCast<Behaviour>(c));
     EXPECT_FALSE(HandleCast<Transform>(c));
     EXPECT_EQ(HandleCast<Probe>(c), go->GetComponent<Probe>());
     EXPECT_FALSE(go->GetComponent<Probe>() == go->transform());
-    auto other = GameObject::Create("x");
+    auto other = SceneObject::Create("x");
     EXPECT_FALSE(go == other);
     // A destroyed target compares equal to null, like every empty handle.
     Object::DestroyImmediate(other);
-    EXPECT_TRUE(other == Handle<GameObject>());
+    EXPECT_TRUE(other == Handle<SceneObject>());
     EXPECT_FALSE(HandleCast<Probe>(Handle<Component>()));
 }
 
@@ -82,12 +82,12 @@ TEST_F(Handles, AdoptedAssetsLiveLikeTheEnginesOwn) {
 TEST_F(Handles, AdoptingRefusesWhatIsNoLooseAsset) {
     EXPECT_THROW(AdoptAsset(std::unique_ptr<Object>()), common::ArgumentNullException);
     EXPECT_THROW(AdoptAsset(std::unique_ptr<Object>(std::make_unique<Probe>())), common::ArgumentException);
-    EXPECT_THROW(AdoptAsset(std::unique_ptr<Object>(std::make_unique<GameObject>("x"))),
+    EXPECT_THROW(AdoptAsset(std::unique_ptr<Object>(std::make_unique<SceneObject>("x"))),
                  common::ArgumentException);
 }
 
 TEST_F(Handles, ResetKillsEverything) {
-    auto go = GameObject::Create("x");
+    auto go = SceneObject::Create("x");
     auto sprite = Sprite::Create("s", 1, 1);
     engine::ResetForTests();
     EXPECT_FALSE(go);

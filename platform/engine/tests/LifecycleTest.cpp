@@ -15,7 +15,7 @@ class Lifecycle : public EngineTest {
     }
     std::vector<std::string>& journal() { return Recorder::Journal(); }
     Handle<Recorder> Make(const std::string& name, const std::string& tag) {
-        auto go = GameObject::Create(name);
+        auto go = SceneObject::Create(name);
         auto r = go->AddComponent<Recorder>();
         r->tag = tag;
         journal().clear();
@@ -26,7 +26,7 @@ class Lifecycle : public EngineTest {
 using Strings = std::vector<std::string>;
 
 TEST_F(Lifecycle, AddComponentWakesAtOnceAndStartsBeforeTheFirstFrameHook) {
-    auto go = GameObject::Create("a");
+    auto go = SceneObject::Create("a");
     go->AddComponent<Recorder>();
     EXPECT_EQ(journal(), (Strings{"r:Awake", "r:OnEnable"}));
     journal().clear();
@@ -46,7 +46,7 @@ TEST_F(Lifecycle, FrameRunsPhasesInOrderAcrossComponents) {
             for (;;) {
                 co_await NextFrame();
                 j->push_back("routine:next");
-                co_await WaitForEndOfFrame();
+                co_await WaitEndOfFrame();
                 j->push_back("routine:end");
             }
         }
@@ -107,7 +107,7 @@ TEST_F(Lifecycle, DisabledBehaviourGetsNoFrameHooksAndStartsWhenEnabled) {
 }
 
 TEST_F(Lifecycle, ComponentOnInactiveObjectWakesOnActivation) {
-    auto go = GameObject::Create("a");
+    auto go = SceneObject::Create("a");
     go->SetActive(false);
     auto r = go->AddComponent<Recorder>();
     Frame();
@@ -120,28 +120,28 @@ TEST_F(Lifecycle, DeactivatingAParentDisablesTheWholeSubtree) {
     auto parent = Make("p", "p");
     auto child = Make("c", "c");
     child->transform()->SetParent(parent->transform());
-    parent->gameObject()->SetActive(false);
+    parent->sceneObject()->SetActive(false);
     EXPECT_EQ(journal(), (Strings{"p:OnDisable", "c:OnDisable"}));
-    EXPECT_TRUE(child->gameObject()->activeSelf());
-    EXPECT_FALSE(child->gameObject()->activeInHierarchy());
-    EXPECT_FALSE(GameObject::Find("c"));
+    EXPECT_TRUE(child->sceneObject()->activeSelf());
+    EXPECT_FALSE(child->sceneObject()->activeInHierarchy());
+    EXPECT_FALSE(SceneObject::Find("c"));
     journal().clear();
-    parent->gameObject()->SetActive(true);
+    parent->sceneObject()->SetActive(true);
     EXPECT_EQ(journal(), (Strings{"p:OnEnable", "c:OnEnable"}));
 }
 
 TEST_F(Lifecycle, DestroyTakesEffectAtTheEndOfTheFrame) {
     auto r = Make("a", "a");
-    auto go = r->gameObject();
+    auto go = r->sceneObject();
     struct Killer : Behaviour {
-        Handle<GameObject> target;
+        Handle<SceneObject> target;
         bool aliveAfter = false;
         void Update() override {
             Object::Destroy(target);
             aliveAfter = static_cast<bool>(target);
         }
     };
-    auto killer = GameObject::Create("k")->AddComponent<Killer>();
+    auto killer = SceneObject::Create("k")->AddComponent<Killer>();
     killer->target = go;
     Frame(0.02);
     EXPECT_TRUE(killer->aliveAfter);  // still there for the rest of the frame
@@ -152,8 +152,8 @@ TEST_F(Lifecycle, DestroyTakesEffectAtTheEndOfTheFrame) {
 }
 
 TEST_F(Lifecycle, DestroyOfAParentTakesItsChildren) {
-    auto parent = GameObject::Create("p");
-    auto child = GameObject::Create("c");
+    auto parent = SceneObject::Create("p");
+    auto child = SceneObject::Create("c");
     child->transform()->SetParent(parent->transform());
     auto childRecorder = child->AddComponent<Recorder>();
     Object::Destroy(parent);
@@ -167,13 +167,13 @@ TEST_F(Lifecycle, DestroyOfAParentTakesItsChildren) {
 
 TEST_F(Lifecycle, DestroyImmediateInsideAnotherComponentsHookIsSafe) {
     struct Killer : Behaviour {
-        Handle<GameObject> target;
+        Handle<SceneObject> target;
         void Update() override { Object::DestroyImmediate(target); }
     };
     // The killer updates first; its victim, later in the same pass, must simply be skipped.
-    auto killer = GameObject::Create("k")->AddComponent<Killer>();
+    auto killer = SceneObject::Create("k")->AddComponent<Killer>();
     auto victim = Make("v", "v");
-    killer->target = victim->gameObject();
+    killer->target = victim->sceneObject();
     Frame(0.02);
     EXPECT_FALSE(victim);
     EXPECT_EQ(std::count(journal().begin(), journal().end(), "v:Update"), 0);
@@ -182,7 +182,7 @@ TEST_F(Lifecycle, DestroyImmediateInsideAnotherComponentsHookIsSafe) {
 
 TEST_F(Lifecycle, DestroyingAComponentLeavesItsObject) {
     auto r = Make("a", "a");
-    auto go = r->gameObject();
+    auto go = r->sceneObject();
     Object::Destroy(r);
     Frame(0.0);
     EXPECT_FALSE(r);
@@ -222,14 +222,14 @@ TEST_F(Lifecycle, ApplicationEventsReachActiveEnabledBehaviours) {
 }
 
 TEST_F(Lifecycle, FindAndGetComponentInChildren) {
-    auto root = GameObject::Create("root");
-    auto mid = GameObject::Create("mid");
-    auto leaf = GameObject::Create("leaf");
+    auto root = SceneObject::Create("root");
+    auto mid = SceneObject::Create("mid");
+    auto leaf = SceneObject::Create("leaf");
     mid->transform()->SetParent(root->transform());
     leaf->transform()->SetParent(mid->transform());
     auto r = leaf->AddComponent<Recorder>();
-    EXPECT_EQ(GameObject::Find("leaf"), leaf);
-    EXPECT_FALSE(GameObject::Find("nobody"));
+    EXPECT_EQ(SceneObject::Find("leaf"), leaf);
+    EXPECT_FALSE(SceneObject::Find("nobody"));
     EXPECT_EQ(root->GetComponentInChildren<Recorder>(), r);
     mid->SetActive(false);
     EXPECT_FALSE(root->GetComponentInChildren<Recorder>());
@@ -255,14 +255,14 @@ struct HiddenUpdate final : Behaviour {  // an override out of the engine's sigh
 
 struct HookCase {
     const char* name;
-    std::function<void(GameObject&)> add;
+    std::function<void(SceneObject&)> add;
     Strings frame;  // what one frame with one fixed step writes
 };
 
 class FrameHooks : public Lifecycle, public ::testing::WithParamInterface<HookCase> {};
 
 TEST_P(FrameHooks, EachOverriddenHookRunsEveryFrame) {
-    auto go = GameObject::Create("a");
+    auto go = SceneObject::Create("a");
     GetParam().add(*go);
     for (int i = 0; i < 2; ++i) {
         journal().clear();
@@ -274,16 +274,16 @@ TEST_P(FrameHooks, EachOverriddenHookRunsEveryFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Classes, FrameHooks,
     ::testing::Values(
-        HookCase{"FixedOnly", [](GameObject& go) { go.AddComponent<FixedOnly>(); }, {"FixedUpdate"}},
-        HookCase{"UpdateOnly", [](GameObject& go) { go.AddComponent<UpdateOnly>(); }, {"Update"}},
+        HookCase{"FixedOnly", [](SceneObject& go) { go.AddComponent<FixedOnly>(); }, {"FixedUpdate"}},
+        HookCase{"UpdateOnly", [](SceneObject& go) { go.AddComponent<UpdateOnly>(); }, {"Update"}},
         HookCase{
-            "Inherited", [](GameObject& go) { go.AddComponent<LateFromBase>(); }, {"Update", "LateUpdate"}},
-        HookCase{"PrivateOverride", [](GameObject& go) { go.AddComponent<HiddenUpdate>(); }, {"Update"}},
+            "Inherited", [](SceneObject& go) { go.AddComponent<LateFromBase>(); }, {"Update", "LateUpdate"}},
+        HookCase{"PrivateOverride", [](SceneObject& go) { go.AddComponent<HiddenUpdate>(); }, {"Update"}},
         HookCase{"MadeElsewhere",
-                 [](GameObject& go) { go.AddComponent(std::unique_ptr<Component>(new LateFromBase())); },
+                 [](SceneObject& go) { go.AddComponent(std::unique_ptr<Component>(new LateFromBase())); },
                  {"Update", "LateUpdate"}},
         HookCase{"FromTheRegistry",
-                 [](GameObject& go) {
+                 [](SceneObject& go) {
                      ComponentRegistry::Register<LateFromBase>("Test.LateFromBase");
                      go.AddComponent(ComponentRegistry::Find("Test.LateFromBase")->make());
                  },

@@ -11,7 +11,7 @@ class Routines : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        host = GameObject::Create("host")->AddComponent<Host>();
+        host = SceneObject::Create("host")->AddComponent<Host>();
     }
     Handle<Host> host;
     std::vector<std::string> log;
@@ -21,9 +21,9 @@ Routine Steps(std::vector<std::string>* log) {
     log->push_back("first");
     co_await NextFrame();
     log->push_back("frame:" + std::to_string(Time::frameCount()));
-    co_await WaitForEndOfFrame();
+    co_await WaitEndOfFrame();
     log->push_back("end:" + std::to_string(Time::frameCount()));
-    co_await WaitForSeconds(0.5);
+    co_await WaitSeconds(0.5);
     log->push_back("seconds:" + std::to_string(Time::frameCount()));
 }
 
@@ -47,9 +47,9 @@ Routine Forever(int* n) {
 }
 
 Routine EndOfFrameTwice(std::vector<int>* frames) {
-    co_await WaitForEndOfFrame();
+    co_await WaitEndOfFrame();
     frames->push_back(Time::frameCount());
-    co_await WaitForEndOfFrame();  // from inside the end phase: the next frame's end
+    co_await WaitEndOfFrame();  // from inside the end phase: the next frame's end
     frames->push_back(Time::frameCount());
 }
 
@@ -66,7 +66,7 @@ TEST_F(Routines, SecondsAreScaledGameTime) {
     bool done = false;
     struct R {
         static Routine Wait(bool* d) {
-            co_await WaitForSeconds(1.0);
+            co_await WaitSeconds(1.0);
             *d = true;
         }
     };
@@ -94,9 +94,9 @@ TEST_F(Routines, StopOneOrAll) {
 TEST_F(Routines, EndWhenTheBehaviourDiesOrItsObjectIsDeactivated) {
     int n = 0;
     host->StartRoutine(Forever(&n));
-    host->gameObject()->SetActive(false);
+    host->sceneObject()->SetActive(false);
     Frame();
-    host->gameObject()->SetActive(true);
+    host->sceneObject()->SetActive(true);
     Frame();
     EXPECT_EQ(n, 1);  // deactivation ended it for good
 
@@ -118,7 +118,7 @@ TEST_F(Routines, DisablingTheBehaviourKeepsItsRoutines) {
 
 TEST_F(Routines, StartingOnAnInactiveObjectFails) {
     int n = 0;
-    host->gameObject()->SetActive(false);
+    host->sceneObject()->SetActive(false);
     EXPECT_THROW(host->StartRoutine(Forever(&n)), common::InvalidOperationException);
     EXPECT_EQ(n, 0);
 }
@@ -126,7 +126,7 @@ TEST_F(Routines, StartingOnAnInactiveObjectFails) {
 struct SelfDestroyer : Behaviour {
     static Routine Run(SelfDestroyer* self, int* after) {
         co_await NextFrame();
-        Object::DestroyImmediate(self->gameObject());  // frees the owner while the routine runs
+        Object::DestroyImmediate(self->sceneObject());  // frees the owner while the routine runs
         ++*after;
         co_await NextFrame();
         ++*after;
@@ -134,7 +134,7 @@ struct SelfDestroyer : Behaviour {
 };
 
 TEST_F(Routines, ARoutineMayDestroyItsOwnObject) {
-    auto go = GameObject::Create("self");
+    auto go = SceneObject::Create("self");
     auto s = go->AddComponent<SelfDestroyer>();
     int after = 0;
     s->StartRoutine(SelfDestroyer::Run(s.Get(), &after));

@@ -27,11 +27,11 @@ class Scenes : public EngineTest {
 };
 
 TEST_F(Scenes, SingleLoadProgressesThenReplacesScenesAndKeepsMarkedObjects) {
-    auto kept = GameObject::Create("Kaltrin.GameSession");
-    Object::DontDestroyOnLoad(kept);
-    auto keptChild = GameObject::Create("child");
+    auto kept = SceneObject::Create("Kaltrin.GameSession");
+    Object::KeepAcrossScenes(kept);
+    auto keptChild = SceneObject::Create("child");
     keptChild->transform()->SetParent(kept->transform());
-    auto old = GameObject::Create("Old");
+    auto old = SceneObject::Create("Old");
     old->AddComponent<Recorder>()->tag = "old";
     Recorder::Journal().clear();
 
@@ -59,8 +59,8 @@ TEST_F(Scenes, SingleLoadProgressesThenReplacesScenesAndKeepsMarkedObjects) {
     EXPECT_FALSE(old);
     EXPECT_TRUE(kept);
     EXPECT_TRUE(keptChild);
-    EXPECT_EQ(GameObject::Find("Kaltrin.GameSession"), kept);
-    EXPECT_TRUE(GameObject::Find("Seat"));
+    EXPECT_EQ(SceneObject::Find("Kaltrin.GameSession"), kept);
+    EXPECT_TRUE(SceneObject::Find("Seat"));
     // The old scene dies before the new one wakes; the new one starts in the activating frame.
     auto& j = Recorder::Journal();
     auto from = std::find(j.begin(), j.end(), "old:OnDisable");
@@ -73,13 +73,13 @@ TEST_F(Scenes, SingleLoadProgressesThenReplacesScenesAndKeepsMarkedObjects) {
 
 TEST_F(Scenes, ObjectsMadeByDyingHooksLandInTheNewScene) {
     struct Farewell : Behaviour {
-        void OnDestroy() override { GameObject::Create("made while dying"); }
+        void OnDestroy() override { SceneObject::Create("made while dying"); }
     };
-    GameObject::Create("old")->AddComponent<Farewell>();
+    SceneObject::Create("old")->AddComponent<Farewell>();
     auto op = SceneManager::LoadSceneAsync("Scenes/Other");
     for (int i = 0; i < 3; ++i) Frame();
     ASSERT_TRUE(op->isDone());
-    auto made = GameObject::Find("made while dying");
+    auto made = SceneObject::Find("made while dying");
     ASSERT_TRUE(made);
     EXPECT_EQ(made->scene(), SceneManager::GetActiveScene());
     EXPECT_EQ(SceneManager::GetActiveScene().name(), "Other");
@@ -94,7 +94,7 @@ TEST_F(Scenes, AdditiveLoadAndUnload) {
     EXPECT_EQ(SceneManager::GetActiveScene(), first);
     Scene other = SceneManager::GetSceneByName("Other");
     ASSERT_TRUE(other.IsValid());
-    auto obj = GameObject::Find("Other");
+    auto obj = SceneObject::Find("Other");
     ASSERT_TRUE(obj);
     EXPECT_EQ(obj->scene(), other);
 
@@ -122,7 +122,7 @@ TEST_F(Scenes, UnknownSceneGivesNoOperation) {
 }
 
 TEST_F(Scenes, BrokenSceneFailsAndLeavesTheLoadedScenesAsTheyWere) {
-    auto keep = GameObject::Create("stays");
+    auto keep = SceneObject::Create("stays");
     LogCapture log;
     auto op = SceneManager::LoadSceneAsync("Scenes/Broken");
     for (int i = 0; i < 4; ++i) Frame();
@@ -132,7 +132,7 @@ TEST_F(Scenes, BrokenSceneFailsAndLeavesTheLoadedScenesAsTheyWere) {
     EXPECT_NE(op->error().find("field 'tag'"), std::string::npos) << op->error();
     EXPECT_TRUE(keep);
     EXPECT_EQ(SceneManager::GetActiveScene().name(), "Untitled");
-    EXPECT_FALSE(GameObject::Find("Half"));
+    EXPECT_FALSE(SceneObject::Find("Half"));
     EXPECT_TRUE(log.Contains(LogType::Error, "Broken"));
 }
 

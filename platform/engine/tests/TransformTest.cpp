@@ -14,19 +14,19 @@ void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
 }
 
 Handle<Transform> Child(const Handle<Transform>& parent, const std::string& name) {
-    auto t = GameObject::Create(name)->transform();
+    auto t = SceneObject::Create(name)->transform();
     t->SetParent(parent, false);
     return t;
 }
 
 TEST_F(Transforms, ChildrenAreOrderedAndFoundByPath) {
-    auto panel = GameObject::Create("Panel")->transform();
+    auto panel = SceneObject::Create("Panel")->transform();
     auto sv = Child(panel, "PhraseSV");
     auto viewport = Child(sv, "Viewport");
     auto content = Child(viewport, "Content");
     Child(panel, "EmojiSV");
     EXPECT_EQ(panel->childCount(), 2);
-    EXPECT_EQ(panel->GetChild(1)->gameObject()->GetName(), "EmojiSV");
+    EXPECT_EQ(panel->GetChild(1)->sceneObject()->GetName(), "EmojiSV");
     EXPECT_EQ(panel->Find("PhraseSV/Viewport/Content"), content);
     EXPECT_FALSE(panel->Find("PhraseSV/Content"));
     EXPECT_FALSE(panel->Find("Viewport"));  // direct children only
@@ -37,11 +37,11 @@ TEST_F(Transforms, ChildrenAreOrderedAndFoundByPath) {
 }
 
 TEST_F(Transforms, SetParentKeepsWorldPlacementOrLocalValues) {
-    auto parent = GameObject::Create("p")->transform();
+    auto parent = SceneObject::Create("p")->transform();
     parent->SetLocalPosition({10, 0, 0});
     parent->SetLocalRotation(Quaternion::Euler(0, 0, 90));
     parent->SetLocalScale({2, 2, 2});
-    auto kept = GameObject::Create("k")->transform();
+    auto kept = SceneObject::Create("k")->transform();
     kept->SetLocalPosition({10, 2, 0});
     kept->SetParent(parent);
     ExpectNear(kept->position(), {10, 2, 0});
@@ -50,7 +50,7 @@ TEST_F(Transforms, SetParentKeepsWorldPlacementOrLocalValues) {
     ExpectNear(kept->localScale(), {0.5f, 0.5f, 0.5f});
     ExpectNear(kept->eulerAngles(), {0, 0, 0});
 
-    auto plain = GameObject::Create("q")->transform();
+    auto plain = SceneObject::Create("q")->transform();
     plain->SetLocalPosition({1, 0, 0});
     plain->SetParent(parent, false);
     ExpectNear(plain->localPosition(), {1, 0, 0});
@@ -63,7 +63,7 @@ TEST_F(Transforms, SetParentKeepsWorldPlacementOrLocalValues) {
 }
 
 TEST_F(Transforms, ParentCyclesAreRefused) {
-    auto a = GameObject::Create("a")->transform();
+    auto a = SceneObject::Create("a")->transform();
     auto b = Child(a, "b");
     EXPECT_THROW(a->SetParent(b), common::InvalidOperationException);
     EXPECT_THROW(a->SetParent(a), common::InvalidOperationException);
@@ -71,11 +71,11 @@ TEST_F(Transforms, ParentCyclesAreRefused) {
 }
 
 TEST_F(Transforms, RotateInLocalSpace) {
-    auto t = GameObject::Create("spinner")->transform();
+    auto t = SceneObject::Create("spinner")->transform();
     // A tenth of a turn of 100 degrees about (0,0,-1) in ten steps is -100 about Z.
     for (int i = 0; i < 10; ++i) t->Rotate(Vector3(0, 0, -1), 10.0f);
     ExpectNear(t->localEulerAngles(), {0, 0, 260});
-    auto d = GameObject::Create("dial")->transform();
+    auto d = SceneObject::Create("dial")->transform();
     d->SetLocalEulerAngles({0, 90, 0});
     d->Rotate(Vector3(0, 0, -3.2f));
     // Local Z after a Y turn of 90 is world X: the object turns about its own axis.
@@ -99,7 +99,7 @@ TEST_F(Transforms, EulerAnglesRoundTrip) {
 }
 
 TEST_F(Transforms, WorldRotationAndPointsComposeThroughParents) {
-    auto p = GameObject::Create("p")->transform();
+    auto p = SceneObject::Create("p")->transform();
     p->SetLocalRotation(Quaternion::Euler(0, 90, 0));
     auto c = Child(p, "c");
     c->SetLocalPosition({0, 0, 1});

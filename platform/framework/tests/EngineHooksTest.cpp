@@ -18,7 +18,7 @@ using framework::LogLevel;
 TEST(EngineHooksTest, EngineLogsReachTheHostLogWithTheirContextName) {
     engine::ResetForTests();
     framework::InstallEngineLogSink();
-    auto activity = engine::GameObject::Create("Kaltrin.LuaActivity");
+    auto activity = engine::SceneObject::Create("Kaltrin.LuaActivity");
     LogCapture capture;
     engine::Debug::Log("Unload Bundle!");
     engine::Debug::LogWarning("slow frame");
@@ -39,7 +39,7 @@ TEST(EngineHooksTest, GameControllerIsCreatableByItsScriptName) {
     framework::RegisterFrameworkComponents();
     const auto* entry = engine::ComponentRegistry::Find("Kaltrin.GameController");
     ASSERT_NE(entry, nullptr);
-    auto activity = engine::GameObject::Create("Kaltrin.LuaActivity");
+    auto activity = engine::SceneObject::Create("Kaltrin.LuaActivity");
     activity->AddComponent(entry->make());
     EXPECT_TRUE(activity->GetComponent<Kaltrin::GameController>());
 }

@@ -14,7 +14,7 @@ namespace script {
 std::vector<RegisterFn> EngineExportList() {
     std::vector<RegisterFn> list{
         &Register<engine::Object>,
-        &Register<engine::GameObject>,
+        &Register<engine::SceneObject>,
         &Register<engine::Component>,
         &Register<engine::Behaviour>,
         &Register<engine::Transform>,

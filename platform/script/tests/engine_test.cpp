@@ -37,7 +37,7 @@ class EngineObjects : public ::testing::Test {
         clock = engine::ResetForTests();
         script::AddRegistrationList("test.program", 3, &Program);
         state.Initialize();
-        go = engine::GameObject::Create("Wheel");
+        go = engine::SceneObject::Create("Wheel");
         spinner = go->AddComponent<Spinner>();
         state.SetItem("spinner", spinner);
     }
@@ -52,12 +52,12 @@ class EngineObjects : public ::testing::Test {
 
     std::shared_ptr<engine::VirtualClock> clock;
     script::State state;
-    engine::Handle<engine::GameObject> go;
+    engine::Handle<engine::SceneObject> go;
     engine::Handle<Spinner> spinner;
 };
 
 TEST_F(EngineObjects, AProgramClassReachesItsEngineBases) {
-    EXPECT_EQ(Eval<std::string>("return spinner.gameObject.name"), "Wheel");
+    EXPECT_EQ(Eval<std::string>("return spinner.sceneObject.name"), "Wheel");
     EXPECT_EQ(Eval<std::string>("return spinner.name"), "Wheel");  // Object, two bases up
     EXPECT_TRUE(Eval<bool>("return spinner.enabled"));             // Behaviour
     state.DoString("spinner.enabled = false spinner.speed = 2.5 spinner:Spin()");
@@ -79,7 +79,7 @@ TEST_F(EngineObjects, TheEngineListsCarryTheUIClassesWithTheirBases) {
 }
 
 TEST_F(EngineObjects, DestroyedObjectsTestAsNull) {
-    state.DoString("obj = spinner.gameObject");
+    state.DoString("obj = spinner.sceneObject");
     EXPECT_FALSE(Eval<bool>("return IsNull(obj) or IsNull(spinner)"));
     state.DoString("Engine.Object.Destroy(obj)");
     engine::StepFrame(*clock, 0.02);

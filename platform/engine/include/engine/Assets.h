@@ -26,7 +26,7 @@ class Component;
 Handle<Object> AdoptAsset(std::unique_ptr<Object> asset);
 template <class T>
 Handle<T> AdoptAsset(std::unique_ptr<T> asset) {
-    static_assert(!std::is_base_of_v<Component, T> && !std::is_same_v<T, GameObject>,
+    static_assert(!std::is_base_of_v<Component, T> && !std::is_same_v<T, SceneObject>,
                   "scene objects and components are not loose assets");
     T* raw = asset.get();
     AdoptAsset(std::unique_ptr<Object>(std::move(asset)));

@@ -97,7 +97,7 @@ class Behaviour : public Component {
         return hooks;
     }
 
-    // A behaviour made without its class at hand (GameObject::AddComponent(unique_ptr)) is
+    // A behaviour made without its class at hand (SceneObject::AddComponent(unique_ptr)) is
     // visited in every pass.
     std::uint8_t frameHooks_ = detail::kAllFrameHooks;
     bool enabled_ = true;

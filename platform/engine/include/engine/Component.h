@@ -6,14 +6,14 @@
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 class Transform;
 
 class Component : public Object {
   public:
     static constexpr const char* kScriptName = "Engine.Component";
 
-    Handle<GameObject> gameObject() const { return Handle<GameObject>(owner_); }
+    Handle<SceneObject> sceneObject() const { return Handle<SceneObject>(owner_); }
     Handle<Transform> transform() const;
     const std::string& GetName() const override;
     void SetName(std::string name) override;
@@ -29,17 +29,17 @@ class Component : public Object {
     template <class D>
     static void Describe(D& d) {
         d.template base<Object>();
-        d.property("gameObject", &Component::gameObject);
+        d.property("sceneObject", &Component::sceneObject);
         d.property("transform", &Component::transform);
     }
 
   private:
     friend struct detail::World;
-    friend class GameObject;
+    friend class SceneObject;
     friend class Transform;
-    GameObject* owner_ = nullptr;
+    SceneObject* owner_ = nullptr;
 };
 
 }  // namespace engine
 
-#include <engine/GameObject.h>
+#include <engine/SceneObject.h>

@@ -4,8 +4,8 @@
 // entries of that statement (and of its bases) to set scene values and to copy instances.
 #include <engine/Assets.h>
 #include <engine/Component.h>
-#include <engine/GameObject.h>
 #include <engine/Math.h>
+#include <engine/SceneObject.h>
 #include <engine/Transform.h>
 
 #include <nlohmann/json.hpp>
@@ -28,7 +28,7 @@ class FieldContext {
   public:
     virtual ~FieldContext() = default;
     // The object of the description that carries this id; throws FormatException when none.
-    virtual GameObject& ObjectById(const std::string& id) = 0;
+    virtual SceneObject& ObjectById(const std::string& id) = 0;
     // An asset of that name which satisfies accept, from the description's bundle, the loaded
     // bundles, then the resources folder; null when none.
     virtual Handle<Object> FindAsset(const std::string& name, const std::function<bool(Object&)>& accept) = 0;
@@ -169,13 +169,13 @@ template <class T>
 struct FieldConverter<Handle<T>> {
     static Handle<T> Read(const nlohmann::json& j, FieldContext& c) {
         if (j.is_null()) return {};
-        if constexpr (std::is_base_of_v<Component, T> || std::is_same_v<T, GameObject>) {
+        if constexpr (std::is_base_of_v<Component, T> || std::is_same_v<T, SceneObject>) {
             if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string() || j.size() != 1)
                 detail::ThrowField("expected {\"ref\": \"<object id>\"} or null");
             const std::string id = j["ref"].get<std::string>();
-            GameObject& go = c.ObjectById(id);
-            if constexpr (std::is_same_v<T, GameObject>) {
-                return Handle<GameObject>(&go);
+            SceneObject& go = c.ObjectById(id);
+            if constexpr (std::is_same_v<T, SceneObject>) {
+                return Handle<SceneObject>(&go);
             } else {
                 Handle<T> h = go.GetComponent<T>();
                 if (!h) detail::ThrowField("object '" + id + "' has no component of the field's class");

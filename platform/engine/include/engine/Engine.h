@@ -7,13 +7,13 @@
 #include <engine/ComponentRegistry.h>
 #include <engine/Debug.h>
 #include <engine/FrameLoop.h>
-#include <engine/GameObject.h>
 #include <engine/Math.h>
 #include <engine/Object.h>
 #include <engine/Random.h>
 #include <engine/Routine.h>
 #include <engine/Scene.h>
 #include <engine/SceneManager.h>
+#include <engine/SceneObject.h>
 #include <engine/Time.h>
 #include <engine/Transform.h>
 

@@ -14,7 +14,7 @@ template <class T>
 class Handle;
 class Template;
 class Transform;
-class GameObject;
+class SceneObject;
 
 namespace detail {
 // Shared between an object and every handle to it; cleared when the object dies.
@@ -44,11 +44,11 @@ class Object {
     static void Destroy(const Handle<Object>& obj);
     static void DestroyImmediate(const Handle<Object>& obj);
     // Keeps the root of obj's scene object across scene changes.
-    static void DontDestroyOnLoad(const Handle<Object>& obj);
+    static void KeepAcrossScenes(const Handle<Object>& obj);
     // A deep copy of a template or of a live scene object; references inside the copied tree
     // point into the copy. Throws ArgumentException for a null original.
-    static Handle<GameObject> Instantiate(const Handle<Object>& original);
-    static Handle<GameObject> Instantiate(const Handle<Object>& original, const Handle<Transform>& parent);
+    static Handle<SceneObject> Instantiate(const Handle<Object>& original);
+    static Handle<SceneObject> Instantiate(const Handle<Object>& original, const Handle<Transform>& parent);
 
     template <class D>
     static void Describe(D& d) {
@@ -56,10 +56,10 @@ class Object {
         d.method("GetInstanceID", &Object::GetInstanceID);
         d.staticMethod("Destroy", &Object::Destroy);
         d.staticMethod("DestroyImmediate", &Object::DestroyImmediate);
-        d.staticMethod("DontDestroyOnLoad", &Object::DontDestroyOnLoad);
+        d.staticMethod("KeepAcrossScenes", &Object::KeepAcrossScenes);
         d.staticMethod("Instantiate",
-                       static_cast<Handle<GameObject> (*)(const Handle<Object>&)>(&Object::Instantiate),
-                       static_cast<Handle<GameObject> (*)(const Handle<Object>&, const Handle<Transform>&)>(
+                       static_cast<Handle<SceneObject> (*)(const Handle<Object>&)>(&Object::Instantiate),
+                       static_cast<Handle<SceneObject> (*)(const Handle<Object>&, const Handle<Transform>&)>(
                            &Object::Instantiate));
     }
 

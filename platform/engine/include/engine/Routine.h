@@ -29,10 +29,10 @@ struct WaitInstruction {
 constexpr WaitInstruction NextFrame() {
     return {WaitInstruction::Kind::NextFrame, 0};
 }
-constexpr WaitInstruction WaitForEndOfFrame() {
+constexpr WaitInstruction WaitEndOfFrame() {
     return {WaitInstruction::Kind::EndOfFrame, 0};
 }
-constexpr WaitInstruction WaitForSeconds(double seconds) {
+constexpr WaitInstruction WaitSeconds(double seconds) {
     return {WaitInstruction::Kind::Seconds, seconds};
 }
 

@@ -8,7 +8,7 @@
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 template <class T>
 class Handle;
 
@@ -30,7 +30,7 @@ class Scene {
     // The name the scene was loaded by.
     std::string path() const;
     int handle() const;
-    std::vector<Handle<GameObject>> GetRootGameObjects() const;
+    std::vector<Handle<SceneObject>> GetRootSceneObjects() const;
     int rootCount() const;
 
     friend bool operator==(const Scene& a, const Scene& b) { return a.data_ == b.data_; }
@@ -44,7 +44,7 @@ class Scene {
         d.property("isLoaded", &Scene::isLoaded);
         d.property("rootCount", &Scene::rootCount);
         d.method("IsValid", &Scene::IsValid);
-        d.method("GetRootGameObjects", &Scene::GetRootGameObjects);
+        d.method("GetRootSceneObjects", &Scene::GetRootSceneObjects);
     }
 
   private:

@@ -85,7 +85,7 @@ class Transform final : public Component {
 
   private:
     friend struct detail::World;
-    friend class GameObject;
+    friend class SceneObject;
 
     Vector3 localPosition_;
     Quaternion localRotation_;

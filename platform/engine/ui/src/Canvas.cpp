@@ -1,6 +1,6 @@
 #include "engine/ui/Canvas.h"
 
-#include <engine/GameObject.h>
+#include <engine/SceneObject.h>
 #include <engine/Transform.h>
 
 namespace engine {

@@ -2,7 +2,7 @@
 
 #include <engine/Debug.h>
 #include <engine/FrameLoop.h>
-#include <engine/GameObject.h>
+#include <engine/SceneObject.h>
 
 #include <memory>
 #include <vector>
@@ -73,7 +73,7 @@ void Graphic::Rebuild() {
     verticesDirty_ = false;
     stream_.Clear();
     OnPopulateMesh(stream_);
-    for (const auto& effect : gameObject()->GetComponents<BaseMeshEffect>()) {
+    for (const auto& effect : sceneObject()->GetComponents<BaseMeshEffect>()) {
         if (effect && effect->isActiveAndEnabled()) effect->ModifyMesh(stream_);
     }
 }
@@ -95,7 +95,7 @@ void Graphic::RebuildDirtyGraphics() {
         try {
             graphic->Rebuild();
         } catch (const std::exception& e) {
-            Debug::LogException(e, graphic->gameObject().Get());
+            Debug::LogException(e, graphic->sceneObject().Get());
         }
     }
 }

@@ -57,11 +57,11 @@ class GraphicTest : public UITest {
     void SetUp() override {
         UITest::SetUp();
         journal.clear();
-        object = engine::GameObject::Create("Title");
+        object = engine::SceneObject::Create("Title");
         image = object->AddComponent<engine::Image>();
     }
 
-    Handle<engine::GameObject> object;
+    Handle<engine::SceneObject> object;
     Handle<engine::Image> image;
 };
 
@@ -110,7 +110,7 @@ TEST_F(GraphicTest, EnablingAndDisablingAnEffectRequestsARebuildBeforeItsOwnStep
               (std::vector<std::string>{"shift disable after request", "shift enable after request"}));
 
     // An effect on an object without a UI element has nothing to ask.
-    auto lone = engine::GameObject::Create("Lone")->AddComponent<ShiftEffect>();
+    auto lone = engine::SceneObject::Create("Lone")->AddComponent<ShiftEffect>();
     lone->SetEnabled(false);
     EXPECT_EQ(journal.back(), "shift disable without request");
 }
@@ -143,7 +143,7 @@ TEST_F(GraphicTest, DirtyGraphicsAreRebuiltOnceAtTheEndOfTheFrame) {
 
 TEST_F(GraphicTest, AFailingRebuildIsLoggedAndOthersStillRebuild) {
     object->AddComponent<BrokenEffect>();
-    auto other = engine::GameObject::Create("Other");
+    auto other = engine::SceneObject::Create("Other");
     other->AddComponent<engine::Image>();
     auto shift = other->AddComponent<ShiftEffect>();
     engine::LogCapture log;

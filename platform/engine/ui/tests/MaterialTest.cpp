@@ -26,7 +26,7 @@ class RenderTest : public UITest {
     }
 
     Handle<Renderer> RendererWith(std::vector<Handle<Material>> slots) {
-        auto renderer = engine::GameObject::Create("Quad")->AddComponent<Renderer>();
+        auto renderer = engine::SceneObject::Create("Quad")->AddComponent<Renderer>();
         renderer->sharedMaterials = std::move(slots);
         return renderer;
     }
@@ -75,7 +75,7 @@ TEST_F(RenderTest, MaterialsGivesInstancesInSlotOrderAndKeepsEmptySlotsEmpty) {
 TEST_F(RenderTest, MaterialsDieAtOnceAndInstancesDieWithTheirRenderer) {
     auto renderer = RendererWith({shared});
     Handle<Material> instance = renderer->material();
-    engine::Object::DestroyImmediate(renderer->gameObject());
+    engine::Object::DestroyImmediate(renderer->sceneObject());
     EXPECT_FALSE(instance);
     EXPECT_TRUE(shared);
 
@@ -85,7 +85,7 @@ TEST_F(RenderTest, MaterialsDieAtOnceAndInstancesDieWithTheirRenderer) {
 }
 
 TEST_F(RenderTest, InstancesDieWithARendererThatNeverWoke) {
-    auto go = engine::GameObject::Create("Hidden");
+    auto go = engine::SceneObject::Create("Hidden");
     go->SetActive(false);
     auto renderer = go->AddComponent<Renderer>();
     renderer->sharedMaterials = {shared};
@@ -98,24 +98,24 @@ TEST_F(RenderTest, InstancesDieWithARendererThatNeverWoke) {
 
 TEST_F(RenderTest, CameraViewportAndMainCamera) {
     EXPECT_FALSE(engine::Camera::main());
-    auto first = engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
-    auto second = engine::GameObject::Create("UI Camera")->AddComponent<engine::Camera>();
+    auto first = engine::SceneObject::Create("Main Camera")->AddComponent<engine::Camera>();
+    auto second = engine::SceneObject::Create("UI Camera")->AddComponent<engine::Camera>();
     EXPECT_EQ(first->rect, (engine::Rect{0, 0, 1, 1}));
     EXPECT_EQ(engine::Camera::main(), first);
     first->SetEnabled(false);
     EXPECT_EQ(engine::Camera::main(), second);
     first->SetEnabled(true);
     EXPECT_EQ(engine::Camera::main(), second);
-    engine::Object::DestroyImmediate(second->gameObject());
+    engine::Object::DestroyImmediate(second->sceneObject());
     EXPECT_EQ(engine::Camera::main(), first);
 }
 
 TEST_F(RenderTest, RootCanvasIsTheOutermostCanvasUpTheParents) {
-    auto root = engine::GameObject::Create("Canvas");
+    auto root = engine::SceneObject::Create("Canvas");
     auto rootCanvas = root->AddComponent<engine::Canvas>();
-    auto panel = engine::GameObject::Create("Panel");
+    auto panel = engine::SceneObject::Create("Panel");
     panel->transform()->SetParent(root->transform());
-    auto nested = engine::GameObject::Create("Nested");
+    auto nested = engine::SceneObject::Create("Nested");
     nested->transform()->SetParent(panel->transform());
     auto nestedCanvas = nested->AddComponent<engine::Canvas>();
     EXPECT_EQ(nestedCanvas->rootCanvas(), rootCanvas);
@@ -127,7 +127,9 @@ TEST_F(RenderTest, RootCanvasIsTheOutermostCanvasUpTheParents) {
 TEST_F(RenderTest, UIComponentsAreCreatableByScriptNameWithSceneFields) {
     engine::RegisterUIComponents();
     struct NoAssets : engine::FieldContext {
-        engine::GameObject& ObjectById(const std::string&) override { throw common::FormatException("none"); }
+        engine::SceneObject& ObjectById(const std::string&) override {
+            throw common::FormatException("none");
+        }
         Handle<engine::Object> FindAsset(const std::string&,
                                          const std::function<bool(engine::Object&)>&) override {
             return {};

@@ -42,7 +42,7 @@ TEST_F(SceneFieldsTest, ASceneSliderOutsideItsRangeIsBroughtInSilently) {
             {"type": "Engine.Slider", "fields": {"m_MinValue": 0, "m_MaxValue": 1, "m_Value": 5}}]},
         {"name": "Label", "components": [
             {"type": "Engine.Text", "fields": {"m_Text": "音乐", "m_FontSize": 20}}]}]}]})");
-    auto back = engine::GameObject::Find("Back");
+    auto back = engine::SceneObject::Find("Back");
     ASSERT_TRUE(back);
     auto slider = back->transform()->Find("Slider_music")->GetComponent<engine::Slider>();
     ASSERT_TRUE(slider);

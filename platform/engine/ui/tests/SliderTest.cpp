@@ -18,7 +18,7 @@ class SliderTest : public UITest {
   protected:
     void SetUp() override {
         UITest::SetUp();
-        slider = engine::GameObject::Create("Slider_music")->AddComponent<Slider>();
+        slider = engine::SceneObject::Create("Slider_music")->AddComponent<Slider>();
         slider->onValueChanged().AddListener([this](float v) { seen.push_back(v); });
     }
 
@@ -93,7 +93,7 @@ TEST_F(SliderTest, ListenerErrorReachesTheCallerAfterTheValueIsSet) {
 using ButtonTest = UITest;
 
 TEST_F(ButtonTest, ClickEventCallsEveryListener) {
-    auto button = engine::GameObject::Create("Send")->AddComponent<engine::Button>();
+    auto button = engine::SceneObject::Create("Send")->AddComponent<engine::Button>();
     int clicks = 0;
     button->onClick().AddListener([&] { ++clicks; });
     button->onClick().AddListener([&] { clicks += 10; });

@@ -23,7 +23,7 @@ std::vector<engine::UIVertex> Mesh(engine::Text& text) {
 using TextTest = UITest;
 
 TEST_F(TextTest, OneQuadOfSixVerticesPerVisibleCharacter) {
-    auto text = engine::GameObject::Create("Phrase")->AddComponent<engine::Text>();
+    auto text = engine::SceneObject::Create("Phrase")->AddComponent<engine::Text>();
     const std::vector<std::pair<std::string, std::size_t>> cases{
         {"", 0},
         {"abc", 3},
@@ -42,7 +42,7 @@ TEST_F(TextTest, OneQuadOfSixVerticesPerVisibleCharacter) {
 }
 
 TEST_F(TextTest, GlyphsAreLaidOutInOrderWithTheirOwnAtlasCells) {
-    auto text = engine::GameObject::Create("Phrase")->AddComponent<engine::Text>();
+    auto text = engine::SceneObject::Create("Phrase")->AddComponent<engine::Text>();
     text->SetSize({200, 100});
     text->SetFontSize(20);
     text->SetText("ab\n中");
@@ -62,7 +62,7 @@ TEST_F(TextTest, GlyphsAreLaidOutInOrderWithTheirOwnAtlasCells) {
 }
 
 TEST_F(TextTest, ChangingTheTextAsksForARebuildOnlyWhenItDiffers) {
-    auto text = engine::GameObject::Create("Phrase")->AddComponent<engine::Text>();
+    auto text = engine::SceneObject::Create("Phrase")->AddComponent<engine::Text>();
     text->SetText("hello");
     text->Rebuild();
     text->SetText("hello");

@@ -47,9 +47,9 @@ struct Convert<engine::Handle<T>> {
 // .EndOfFrame().
 template <>
 struct Surface<engine::WaitInstruction> {
-    static engine::WaitInstruction Seconds(double s) { return engine::WaitForSeconds(s); }
+    static engine::WaitInstruction Seconds(double s) { return engine::WaitSeconds(s); }
     static engine::WaitInstruction NextFrame() { return engine::NextFrame(); }
-    static engine::WaitInstruction EndOfFrame() { return engine::WaitForEndOfFrame(); }
+    static engine::WaitInstruction EndOfFrame() { return engine::WaitEndOfFrame(); }
     template <class D>
     static void Describe(D& d) {
         d.staticMethod("Seconds", &Seconds);

@@ -1,6 +1,6 @@
 #pragma once
 // A scene object: a name, an active flag, one transform and its components. The engine owns
-// it; reach it through Handle<GameObject>.
+// it; reach it through Handle<SceneObject>.
 #include <engine/Component.h>
 #include <engine/Scene.h>
 
@@ -28,17 +28,17 @@ std::unique_ptr<T> MakeComponent() {
 }
 }  // namespace detail
 
-class GameObject final : public Object {
+class SceneObject final : public Object {
   public:
     static constexpr const char* kScriptName = "Engine.SceneObject";
 
     // A new, active root object in the active scene.
-    static Handle<GameObject> Create(std::string name = "New Game Object");
+    static Handle<SceneObject> Create(std::string name = "New Game Object");
     // The first active object of that name across the loaded scenes (roots in scene order,
     // then depth first), or null.
-    static Handle<GameObject> Find(std::string_view name);
+    static Handle<SceneObject> Find(std::string_view name);
 
-    ~GameObject() override;
+    ~SceneObject() override;
 
     Handle<Transform> transform() const;
     Transform& transformRef() const { return *transform_; }
@@ -77,7 +77,7 @@ class GameObject final : public Object {
     template <class T>
     Handle<T> GetComponentInChildren(bool includeInactive = false) const {
         Handle<T> found;
-        VisitTree(includeInactive, [&](const GameObject& go) {
+        VisitTree(includeInactive, [&](const SceneObject& go) {
             found = go.GetComponent<T>();
             return !found;
         });
@@ -86,7 +86,7 @@ class GameObject final : public Object {
     template <class T>
     std::vector<Handle<T>> GetComponentsInChildren(bool includeInactive = false) const {
         std::vector<Handle<T>> out;
-        VisitTree(includeInactive, [&](const GameObject& go) {
+        VisitTree(includeInactive, [&](const SceneObject& go) {
             for (auto& h : go.GetComponents<T>()) out.push_back(h);
             return true;
         });
@@ -99,17 +99,17 @@ class GameObject final : public Object {
     template <class D>
     static void Describe(D& d) {
         d.template base<Object>();
-        d.staticMethod("Find", &GameObject::Find);
-        d.staticMethod("Create", &GameObject::Create);
-        d.property("transform", &GameObject::transform);
-        d.property("activeSelf", &GameObject::activeSelf);
-        d.property("activeInHierarchy", &GameObject::activeInHierarchy);
-        d.method("SetActive", &GameObject::SetActive);
-        d.property("scene", &GameObject::scene);
+        d.staticMethod("Find", &SceneObject::Find);
+        d.staticMethod("Create", &SceneObject::Create);
+        d.property("transform", &SceneObject::transform);
+        d.property("activeSelf", &SceneObject::activeSelf);
+        d.property("activeInHierarchy", &SceneObject::activeInHierarchy);
+        d.method("SetActive", &SceneObject::SetActive);
+        d.property("scene", &SceneObject::scene);
     }
 
     // Made only by the engine (Create, descriptions); public for make_unique.
-    explicit GameObject(std::string name);
+    explicit SceneObject(std::string name);
 
   private:
     friend struct detail::World;
@@ -118,7 +118,7 @@ class GameObject final : public Object {
 
     void Attach(std::unique_ptr<Component> component);
     // Calls f on this object and its descendants until f returns false.
-    bool VisitTree(bool includeInactive, const std::function<bool(const GameObject&)>& f) const;
+    bool VisitTree(bool includeInactive, const std::function<bool(const SceneObject&)>& f) const;
 
     std::vector<std::unique_ptr<Component>> components_;
     Transform* transform_ = nullptr;
