@@ -128,13 +128,11 @@ bool FrameLoop::isQuitting() {
 }
 
 int FrameLoop::AddLateFrameCallback(std::function<void()> callback) {
-    auto& w = World::Get();
-    w.lateFrame.emplace_back(++w.nextLateFrameId, std::move(callback));
-    return w.nextLateFrameId;
+    return World::Get().AddLateFrame(std::move(callback));
 }
 
 void FrameLoop::RemoveLateFrameCallback(int id) {
-    std::erase_if(World::Get().lateFrame, [id](const auto& p) { return p.first == id; });
+    World::Get().RemoveLateFrame(id);
 }
 
 std::shared_ptr<VirtualClock> ResetForTests() {

@@ -60,7 +60,7 @@ void World::Reset() {
     for (auto& s : scenes) s->loaded = false;
     scenes.clear();
     if (keptScene) keptScene->loaded = false;
-    lateFrame.clear();
+    ClearLateFrame();
     buildDepth = 0;
     nextRoutineId = 0;
     endPhases = 0;
@@ -428,6 +428,55 @@ void World::ForEachBehaviour(std::uint8_t hook, F&& f) {
     }
 }
 
+int World::AddLateFrame(std::function<void()> f) {
+    // While the pass runs, lateFrame must not grow: that could move the running callback.
+    auto& list = lateFrameDepth > 0 ? lateFrameAdded : lateFrame;
+    list.push_back({++nextLateFrameId, std::move(f), false});
+    return nextLateFrameId;
+}
+
+void World::RemoveLateFrame(int id) {
+    std::erase_if(lateFrameAdded, [id](const auto& e) { return e.id == id; });
+    if (lateFrameDepth == 0) {
+        std::erase_if(lateFrame, [id](const auto& e) { return e.id == id; });
+        return;
+    }
+    for (auto& e : lateFrame)
+        if (e.id == id) e.removed = lateFrameRemoved = true;
+}
+
+void World::ClearLateFrame() {
+    lateFrameAdded.clear();
+    if (lateFrameDepth == 0) {
+        lateFrame.clear();
+        return;
+    }
+    for (auto& e : lateFrame) e.removed = lateFrameRemoved = true;
+}
+
+void World::RunLateFrame() {
+    ++lateFrameDepth;
+    const std::size_t n = lateFrame.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        try {
+            lateFrame[i].f();
+        } catch (const std::exception& e) {
+            Debug::LogException(e);
+        } catch (...) {
+            Debug::LogError("unknown exception in a late-frame callback");
+        }
+    }
+    if (--lateFrameDepth > 0) return;
+    if (lateFrameRemoved) {
+        std::erase_if(lateFrame, [](const auto& e) { return e.removed; });
+        lateFrameRemoved = false;
+    }
+    if (!lateFrameAdded.empty()) {
+        for (auto& e : lateFrameAdded) lateFrame.push_back(std::move(e));
+        lateFrameAdded.clear();
+    }
+}
+
 void World::Step() {
     double now = clock->Seconds();
     unscaledDelta = std::max(0.0, now - lastSeconds);
@@ -465,16 +514,7 @@ void World::Step() {
     // 5. routines of the next frame and of seconds
     RunRoutines(false);
     // 6. late-frame callbacks
-    {
-        auto callbacks = lateFrame;
-        for (auto& [id, f] : callbacks) {
-            try {
-                f();
-            } catch (const std::exception& e) {
-                Debug::LogException(e);
-            }
-        }
-    }
+    RunLateFrame();
     // 7. end of frame
     RunRoutines(true);
     // 8. destruction

@@ -116,7 +116,18 @@ struct World {
     int frameCount = 0;
     bool inFixedStep = false;
     bool quitting = false;
-    std::vector<std::pair<int, std::function<void()>>> lateFrame;
+    // Late-frame callbacks. The pass runs those registered when it began, each once, even one
+    // removed meanwhile; it never copies the list: removals during the pass only mark an entry
+    // (dropped once the pass ends), additions wait in lateFrameAdded until then.
+    struct LateFrameEntry {
+        int id = 0;
+        std::function<void()> f;
+        bool removed = false;
+    };
+    std::vector<LateFrameEntry> lateFrame;
+    std::vector<LateFrameEntry> lateFrameAdded;
+    int lateFrameDepth = 0;  // > 0 while the pass runs
+    bool lateFrameRemoved = false;
     int nextLateFrameId = 0;
 
     World();
@@ -154,6 +165,10 @@ struct World {
 
     // frame
     void Step();
+    void RunLateFrame();
+    int AddLateFrame(std::function<void()> f);
+    void RemoveLateFrame(int id);
+    void ClearLateFrame();
     void DeliverPause(bool paused);
     void DeliverFocus(bool focused);
     void DeliverQuit();
@@ -184,6 +199,8 @@ void Subscribers<Args...>::Raise(Args... args) {
             f(args...);
         } catch (const std::exception& e) {
             Debug::LogException(e);
+        } catch (...) {
+            Debug::LogError("unknown exception in a scene event subscriber");
         }
     }
 }

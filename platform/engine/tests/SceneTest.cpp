@@ -114,6 +114,25 @@ TEST_F(Scenes, AdditiveLoadAndUnload) {
     EXPECT_TRUE(log.Contains(LogType::Error, "last loaded scene"));
 }
 
+TEST_F(Scenes, ThrowingSubscribersAreLoggedAndTheOthersStillRun) {
+    std::vector<std::string> events;
+    SceneManager::AddSceneLoaded(
+        [](Scene, LoadSceneMode) { throw common::FormatException("bad subscriber"); });
+    SceneManager::AddSceneLoaded([](Scene, LoadSceneMode) { throw 7; });
+    SceneManager::AddSceneLoaded([&](Scene s, LoadSceneMode) { events.push_back("loaded:" + s.name()); });
+    SceneManager::AddSceneUnloaded([](Scene) { throw 7; });
+    SceneManager::AddSceneUnloaded([&](Scene s) { events.push_back("unloaded:" + s.name()); });
+    LogCapture log;
+    auto op = SceneManager::LoadSceneAsync("Scenes/Other");
+    ASSERT_TRUE(op);
+    for (int i = 0; i < 6 && !op->isDone(); ++i) ASSERT_NO_THROW(Frame());
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(events, (std::vector<std::string>{"unloaded:Untitled", "loaded:Other"}));
+    EXPECT_TRUE(log.Contains(LogType::Exception, "FormatException: bad subscriber"));
+    EXPECT_EQ(log.OfType(LogType::Error).size(), 2u);
+    EXPECT_TRUE(log.Contains(LogType::Error, "unknown exception in a scene event subscriber"));
+}
+
 TEST_F(Scenes, UnknownSceneGivesNoOperation) {
     LogCapture log;
     EXPECT_EQ(SceneManager::LoadSceneAsync("Scenes/Nowhere"), nullptr);
