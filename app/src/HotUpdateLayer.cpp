@@ -14,6 +14,15 @@ namespace {
 int loadedId = 0;
 int unloadedId = 0;
 
+// An instance method lives on the class's instances, not on the class table: the instance is
+// indexed as a script indexes it. Compiled once for each script state.
+script::Function MemberReader(Kaltrin::Lua* lua) {
+    static script::Function reader;
+    if (reader.IsEmpty() || reader.core() != lua->state().core())
+        reader = script::Function(lua->state().DoString("return function(o, m) return o[m] end", "=invoke"));
+    return reader;
+}
+
 }  // namespace
 
 bool HotUpdateLayer::IsGameScene(const engine::Scene& scene) {
@@ -28,9 +37,7 @@ common::Value HotUpdateLayer::InvokeByName(const std::string& typeFullName, cons
     Kaltrin::Lua* lua = Kaltrin::Lua::Inst();
     script::Ref member;
     if (ins != nullptr) {
-        // An instance method lives on the class's instances, not on the class table.
-        script::Function index(lua->state().DoString("return function(o, m) return o[m] end", "=invoke"));
-        member = index.Call(*ins, method);
+        member = MemberReader(lua).Call(*ins, method);
     } else {
         member = lua->getItem(typeFullName + "." + method);
     }

@@ -20,6 +20,8 @@
 #include "host/HelperTimer.h"
 #include "host/Lua.h"
 #include "host/Messenger.h"
+#include "script/Error.h"
+#include "script/Value.h"
 
 namespace app {
 namespace {
@@ -201,6 +203,29 @@ TEST_F(ClientTest, HotUpdateStandInServesVolumesAndCallsByName) {
         common::Value("game.devuder"));
     EXPECT_THROW(Kaltrin::HallLogicApi::StaticInvoke("Kaltrin.PathManager", "NoSuch", {}),
                  common::ArgumentException);
+}
+
+TEST_F(ClientTest, CallsByNameOnAnInstanceAcrossCallsAndScriptStates) {
+    Boot();
+    const auto instance = [] {
+        return common::Value(std::make_shared<script::ScriptValue>(Kaltrin::Lua::Inst()->state().DoString(
+            "return { k = 'a', Join = function(self, x) return self.k .. x end }")));
+    };
+    for (int state = 0; state < 2; ++state) {
+        const common::Value ins = instance();
+        for (int call = 0; call < 3; ++call)
+            EXPECT_EQ(HotUpdateLayer::InvokeByName("Any.Type", "Join", &ins, {"b"}), common::Value("ab"));
+        EXPECT_THROW(HotUpdateLayer::InvokeByName("Any.Type", "Nope", &ins, {}), common::ArgumentException);
+        // A value that cannot be indexed fails in the script's own check.
+        const common::Value number(5);
+        try {
+            HotUpdateLayer::InvokeByName("Any.Type", "Join", &number, {});
+            ADD_FAILURE() << "indexing a number succeeded";
+        } catch (const script::ScriptError& e) {
+            EXPECT_EQ(e.Source(), "invoke:1: ");
+        }
+        Kaltrin::Lua::DestoryInstance();  // the next round runs in a new script state
+    }
 }
 
 TEST(ClientOptions, ParsesAndRefuses) {

@@ -56,8 +56,20 @@ void LuaBehaviour::SetBehaviourWithParam(script::Table myTable, const common::Va
     Bind(std::move(myTable), info);
 }
 
+template <class... A>
+void LuaBehaviour::Forward(std::string_view function, A&&... args) {
+    try {
+        // A copy: the called function may destroy this component, which releases `table`.
+        script::Table t = LiveTable();
+        if (!t.IsNil()) t.CallIfFunction(function, std::forward<A>(args)...);
+    } catch (const std::exception& e) {
+        engine::Debug::LogWarning(FormatException(e), sceneObject().Get());
+    }
+}
+
 script::Ref LuaBehaviour::CallMethod(const std::string& function) {
-    return CallMethod(function, std::nullopt);
+    Forward(function);
+    return {};
 }
 
 script::Ref LuaBehaviour::CallMethod(const std::string& function, const Args& args) {
@@ -160,23 +172,23 @@ void LuaBehaviour::CancelCoroutine(engine::WaitInstruction ins, script::Function
 }
 
 void LuaBehaviour::Update() {
-    if (usingUpdate) CallMethod("Update");
+    if (usingUpdate) Forward("Update");
 }
 
 void LuaBehaviour::FixedUpdate() {
-    if (usingFixedUpdate) CallMethod("FixedUpdate");
+    if (usingFixedUpdate) Forward("FixedUpdate");
 }
 
 void LuaBehaviour::OnApplicationFocus(bool) {
-    CallMethod("OnApplicationFocus");
+    Forward("OnApplicationFocus");
 }
 
 void LuaBehaviour::OnApplicationPause(bool paused) {
-    CallMethod("OnApplicationPause", Args(std::vector<common::Value>{common::Value(paused)}));
+    Forward("OnApplicationPause", paused);
 }
 
 void LuaBehaviour::OnDestroy() {
-    CallMethod("OnDestroy");
+    Forward("OnDestroy");
     table = script::Table();
 }
 

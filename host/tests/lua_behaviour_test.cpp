@@ -150,6 +150,64 @@ TEST_F(BehaviourTest, EngineEventsAreForwardedWhileSwitchedOn) {
     EXPECT_TRUE(log.entries().empty());
 }
 
+TEST_F(BehaviourTest, ForwardedEventErrorsGoToTheWarningLogEachTime) {
+    struct Case {
+        const char* table;
+        const char* logged;  // warning text, or null when nothing is called or logged
+    };
+    const Case cases[] = {
+        {"return { Update = function() error('no update') end }",
+         "(string):1: no update\nLua (at (string):1)"},
+        // The look-up itself fails.
+        {"return setmetatable({}, { __index = function(t, k) error('no ' .. k) end })",
+         "(string):1: no Update\nLua (at (string):1)"},
+        {"return { Update = function() error({}) end }",
+         "(error object is a table value)\nLua (at <no source>)"},
+        {"return { Update = function() local x = nil; x() end }",
+         "(string):1: attempt to call local 'x' (a nil value)\nLua (at (string):1)"},
+        {"return { Update = 'not a function' }", nullptr},
+        {"return setmetatable({}, { __index = function(t, k) return 3 end })", nullptr},
+    };
+    for (const Case& c : cases) {
+        Bind(c.table);
+        log.Clear();  // whatever Start did
+        behaviour->usingUpdate = true;
+        Frame();
+        Frame();
+        behaviour->usingUpdate = false;
+        Frame();
+        const auto warnings = log.OfType(LogType::Warning);
+        if (!c.logged) {
+            EXPECT_TRUE(log.entries().empty()) << c.table;
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 2u) << c.table;
+        for (const auto& w : warnings) {
+            EXPECT_EQ(w.text, c.logged);
+            EXPECT_EQ(w.contextName, "Dice");
+        }
+    }
+}
+
+TEST_F(BehaviourTest, SwitchedOnFramesAllocateNothingInTheScriptState) {
+    Bind(R"(ticks = 0
+        return { Update = function() ticks = ticks + 1 end, FixedUpdate = function() ticks = ticks + 1 end })");
+    behaviour->usingUpdate = true;
+    behaviour->usingFixedUpdate = true;
+    Run("jit.off()");  // traces would allocate on their own
+    Frame();           // the first forwarded call makes what later calls reuse
+    lua_State* L = Lua::Inst()->state().Raw();
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCSTOP, 0);
+    const auto bytes = [L] { return lua_gc(L, LUA_GCCOUNT, 0) * 1024L + lua_gc(L, LUA_GCCOUNTB, 0); };
+    const long before = bytes();
+    for (int i = 0; i < 10; ++i) Frame(0.02);
+    EXPECT_EQ(bytes(), before);
+    lua_gc(L, LUA_GCRESTART, 0);
+    EXPECT_GE(Eval<int>("return ticks"), 21);
+    EXPECT_TRUE(log.entries().empty());
+}
+
 TEST_F(BehaviourTest, DestroyCallsOnDestroyThenReleasesTheTable) {
     // A weak-keyed probe sees the table go once nothing native holds it.
     Bind(R"(

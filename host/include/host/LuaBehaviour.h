@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Value.h"
@@ -115,6 +116,10 @@ class LuaBehaviour : public engine::Behaviour {
                               std::uint64_t token);
     // The bound table, or an empty one when none is bound or its state is gone.
     script::Table LiveTable() const;
+    // Calls the table's function `function` with `args`, dropping its results, as CallMethod
+    // without arguments does: one protected call that allocates nothing, for the engine's events.
+    template <class... A>
+    void Forward(std::string_view function, A&&... args);
 
     script::Table data_;
     // Shared with the routines, which forget their entry when they end, even after the component.

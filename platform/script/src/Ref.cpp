@@ -7,7 +7,24 @@ namespace script {
 
 namespace {
 char kCoreKey = 0;
+char kFieldCallerKey = 0;
+
+// Below: the table, the key, then the arguments. Calls table[key] with the arguments when it is a
+// function and returns whether it was one.
+int CallField(lua_State* S) {
+    const int nargs = lua_gettop(S) - 2;
+    lua_pushvalue(S, 2);
+    lua_gettable(S, 1);
+    if (lua_type(S, -1) != LUA_TFUNCTION) {
+        lua_pushboolean(S, 0);
+        return 1;
+    }
+    lua_insert(S, 3);
+    lua_call(S, nargs, 0);
+    lua_pushboolean(S, 1);
+    return 1;
 }
+}  // namespace
 
 Core::Core(lua_State* L) : L_(L), owner_(std::this_thread::get_id()) {
     lua_pushlightuserdata(L, &kCoreKey);
@@ -176,6 +193,18 @@ Ref Table::Index(const std::string& key) const {
     Ref r = Ref::FromStack(L, -1);
     lua_settop(L, top);
     return r;
+}
+
+void Table::PushFieldCaller(lua_State* L) {
+    // Kept in the registry: pushing a C function afresh would allocate a closure on every call.
+    lua_pushlightuserdata(L, &kFieldCallerKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_type(L, -1) == LUA_TFUNCTION) return;
+    lua_pop(L, 1);
+    lua_pushcfunction(L, &CallField);
+    lua_pushlightuserdata(L, &kFieldCallerKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 Function::Function(Ref r) : Ref(std::move(r)) {

@@ -421,6 +421,24 @@ T Table::Get(const std::string& key) const {
 }
 
 template <class... A>
+bool Table::CallIfFunction(std::string_view key, A&&... args) const {
+    lua_State* L = Enter();
+    Core::Scope scope(Core::Of(L));
+    struct Restore {
+        lua_State* L;
+        int top;
+        ~Restore() { lua_settop(L, top); }
+    } restore{L, lua_gettop(L)};
+    luaL_checkstack(L, static_cast<int>(sizeof...(A)) + 3, "too many arguments");
+    PushFieldCaller(L);
+    Push(L);
+    lua_pushlstring(L, key.data(), key.size());
+    PushAll(L, std::forward<A>(args)...);
+    scope.PCall(L, static_cast<int>(sizeof...(A)) + 2, 1);
+    return lua_toboolean(L, -1) != 0;
+}
+
+template <class... A>
 Ref Function::Call(A&&... args) const {
     lua_State* L = Enter();
     Core::Scope scope(Core::Of(L));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -125,6 +126,15 @@ class Table : public Ref {
     void Set(const std::string& key, V&& value) const;
     template <class T>
     T Get(const std::string& key) const;
+    // When t[key], read as scripts read it, is a function, calls it with `args`; the look-up and
+    // the call are one protected call, which allocates nothing in the state. Returns whether it
+    // was a function; results are dropped. A script error is thrown as ScriptError.
+    template <class... A>
+    bool CallIfFunction(std::string_view key, A&&... args) const;
+
+  private:
+    // Pushes the state's look-up-and-call routine, made on the first use in each state.
+    static void PushFieldCaller(lua_State* L);
 };
 
 // A script function.

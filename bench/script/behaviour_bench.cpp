@@ -1,0 +1,89 @@
+// One frame of script behaviours with "Update" switched on against as many direct protected calls
+// of a script function from native code, both measured in the same run, interleaved. The case's
+// "ratio" counter is the frame's time over the direct calls' time.
+#include <benchmark/benchmark.h>
+#include <engine/Engine.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "host/Lua.h"
+#include "host/LuaBehaviour.h"
+#include "script/Bind.h"
+#include "script/Registration.h"
+
+namespace {
+
+std::vector<script::RegisterFn> OwnerClasses() {
+    return {&script::Register<Kaltrin::Lua>, &script::Register<Kaltrin::LuaBehaviour>};
+}
+
+constexpr const char* kTable = "return { Update = function() ticks = ticks + 1 end }";
+
+class World {
+  public:
+    explicit World(int behaviours) {
+        clock_ = engine::ResetForTests();
+        Kaltrin::Lua::DestoryInstance();
+        script::AddRegistrationList("bench.behaviour", 3, &OwnerClasses);
+        Kaltrin::Lua* lua = Kaltrin::Lua::Inst();
+        lua->state().DoString("ticks = 0");
+        for (int i = 0; i < behaviours; ++i) {
+            auto b = engine::SceneObject::Create("b")->AddComponent<Kaltrin::LuaBehaviour>();
+            b->setBehaviour(script::Table(lua->state().DoString(kTable)));
+            b->usingUpdate = true;
+        }
+        engine::StepFrame(*clock_, 0.0);  // everything started
+        // The baseline's function: the same body, kept in the registry as a native holder keeps it.
+        L_ = lua->state().Raw();
+        luaL_loadstring(L_, "ticks = ticks + 1");
+        fn_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+        n_ = behaviours;
+    }
+    ~World() {
+        engine::ResetForTests();
+        Kaltrin::Lua::DestoryInstance();
+        script::RemoveRegistrationList("bench.behaviour");
+    }
+
+    void Frame() { engine::StepFrame(*clock_, 0.02); }
+    void DirectCalls() {
+        for (int i = 0; i < n_; ++i) {
+            lua_rawgeti(L_, LUA_REGISTRYINDEX, fn_);
+            if (lua_pcall(L_, 0, 0, 0) != 0) lua_pop(L_, 1);
+        }
+    }
+
+  private:
+    std::shared_ptr<engine::VirtualClock> clock_;
+    lua_State* L_ = nullptr;
+    int fn_ = LUA_NOREF;
+    int n_ = 0;
+};
+
+template <class F>
+double TimeOnce(F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_BehaviourUpdateFrame(benchmark::State& st) {
+    World w(static_cast<int>(st.range(0)));
+    for (auto _ : st) w.Frame();
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+    // Short rounds, many of them: the best of each is the least disturbed by the machine.
+    double frame = 1e9, direct = 1e9;
+    for (int round = 0; round < 300; ++round) {
+        frame = std::min(frame, TimeOnce([&] { w.Frame(); }));
+        direct = std::min(direct, TimeOnce([&] { w.DirectCalls(); }));
+    }
+    st.counters["ratio"] = frame / direct;
+}
+
+BENCHMARK(BM_BehaviourUpdateFrame)->ArgName("behaviours")->Arg(100)->Arg(1000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
