@@ -132,6 +132,44 @@ TEST_F(StateTest, FunctionsAndTables) {
     EXPECT_EQ(f.CallWith(std::vector<int>{4}).As<int>(), 8);
 }
 
+TEST_F(StateTest, CallIfFunctionLooksUpAsScriptsDoAndCallsOnlyFunctions) {
+    script::Table t(state->DoString(R"(
+        local T = setmetatable({ notAFunction = 3 }, { __index = function(_, k)
+            if k == 'inherited' then return function(a, b) got = tostring(a) .. b end end
+            if k == 'failing' then error('no ' .. k) end
+        end })
+        function T.f(a, b) got = a + b end
+        function T.bad() error('bad call') end
+        return T)"));
+    struct Case {
+        const char* key;
+        bool called;
+        const char* got;    // the global `got` afterwards
+        const char* error;  // the error's text, or null
+    };
+    const Case cases[] = {
+        {"f", true, "5", nullptr},
+        {"inherited", true, "23", nullptr},
+        {"notAFunction", false, "", nullptr},
+        {"missing", false, "", nullptr},
+        {"bad", false, "", "(string):7: bad call"},
+        {"failing", false, "", "(string):4: no failing"},
+    };
+    for (const Case& c : cases) {
+        state->DoString("got = ''");
+        const int top = lua_gettop(state->Raw());
+        try {
+            EXPECT_EQ(t.CallIfFunction(c.key, 2, 3), c.called) << c.key;
+            EXPECT_EQ(c.error, nullptr) << c.key;
+        } catch (const ScriptError& e) {
+            ASSERT_NE(c.error, nullptr) << c.key;
+            EXPECT_STREQ(e.what(), c.error);
+        }
+        EXPECT_EQ(state->DoString("return tostring(got)").As<std::string>(), c.got) << c.key;
+        EXPECT_EQ(lua_gettop(state->Raw()), top) << c.key;
+    }
+}
+
 TEST_F(StateTest, DestroyedObjectsTestAsNull) {
     zoo::Lamp lamp;
     zoo::Lamp::current = &lamp;
