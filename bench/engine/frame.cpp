@@ -5,7 +5,27 @@
 #include <engine/Engine.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+// Every allocation of the program is counted, so that a case can report its allocations per
+// iteration next to its time.
+namespace {
+long g_allocations = 0;  // the benchmarks run on one thread
+}
+// Out of line: inlined, malloc() and free() next to new and delete draw gcc's mismatch warning.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 // Outside the anonymous namespace: there the compiler can prove that no class derives from
 // Counter and turns the baseline's virtual calls into plain increments.
@@ -25,11 +45,16 @@ constexpr int kBehaviours = 1000;
 
 template <class F>
 double TimedLoop(benchmark::State& state, F&& body) {
+    const long allocationsBefore = g_allocations;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) body();
     const double total =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    return state.iterations() > 0 ? total / static_cast<double>(state.iterations()) : 0;
+    const long allocations = g_allocations - allocationsBefore;
+    if (state.iterations() == 0) return 0;
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["allocs"] = static_cast<double>(allocations) / iterations;
+    return total / iterations;
 }
 
 std::vector<Counter*> MakeWorld(std::shared_ptr<engine::VirtualClock>& clock) {
@@ -64,6 +89,46 @@ void BM_FrameStep(benchmark::State& state) {
         benchmark::ClobberMemory();
     });
     state.counters["ratio"] = g_loopNanos > 0 ? nanos / g_loopNanos : 0;
+    engine::ResetForTests();
+}
+
+// The same frame with one late-frame callback registered, as the UI registers its rebuild: the
+// callback holds a shared token, so a copy of it costs a heap allocation.
+void BM_FrameStepWithLateCallback(benchmark::State& state) {
+    std::shared_ptr<engine::VirtualClock> clock;
+    auto all = MakeWorld(clock);
+    auto token = std::make_shared<int>(0);
+    engine::FrameLoop::AddLateFrameCallback([token] { benchmark::DoNotOptimize(*token); });
+    double nanos = TimedLoop(state, [&] {
+        engine::FrameLoop::Step();
+        benchmark::ClobberMemory();
+    });
+    state.counters["ratio"] = g_loopNanos > 0 ? nanos / g_loopNanos : 0;
+    engine::ResetForTests();
+}
+
+double g_emptyFrameNanos = 0;
+
+// Baseline of the next case: a frame of an empty world.
+void BM_EmptyFrame(benchmark::State& state) {
+    engine::ResetForTests();
+    g_emptyFrameNanos = TimedLoop(state, [&] {
+        engine::FrameLoop::Step();
+        benchmark::ClobberMemory();
+    });
+    engine::ResetForTests();
+}
+
+// The late-frame pass on its own: an empty world with the UI's kind of callback.
+void BM_EmptyFrameWithLateCallback(benchmark::State& state) {
+    engine::ResetForTests();
+    auto token = std::make_shared<int>(0);
+    engine::FrameLoop::AddLateFrameCallback([token] { benchmark::DoNotOptimize(*token); });
+    double nanos = TimedLoop(state, [&] {
+        engine::FrameLoop::Step();
+        benchmark::ClobberMemory();
+    });
+    state.counters["ratio"] = g_emptyFrameNanos > 0 ? nanos / g_emptyFrameNanos : 0;
     engine::ResetForTests();
 }
 
@@ -118,6 +183,9 @@ void BM_HandleAccess(benchmark::State& state) {
 
 BENCHMARK(BM_PlainUpdateLoop);
 BENCHMARK(BM_FrameStep);
+BENCHMARK(BM_FrameStepWithLateCallback);
+BENCHMARK(BM_EmptyFrame);
+BENCHMARK(BM_EmptyFrameWithLateCallback);
 BENCHMARK(BM_FrameStepMostlyIdle);
 BENCHMARK(BM_RawPointerAccess);
 BENCHMARK(BM_HandleAccess);
