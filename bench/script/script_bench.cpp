@@ -36,17 +36,12 @@ class Counter {
     void SetValue(int v) { value = v; }
     static Counter* Get() { return instance; }
 
-    // Members declared with their pointers as template arguments; the ones ending in "ByArg"
-    // give them as arguments, whose wrappers fetch them from an upvalue on every call.
     template <class D>
     static void Describe(D& d) {
         d.template staticMethod<&Counter::Add>("Add");
         d.template method<&Counter::Step>("Step");
         d.template property<&Counter::GetValue, &Counter::SetValue>("value");
         d.template staticMethod<&Counter::Get>("Get");
-        d.staticMethod("AddByArg", &Counter::Add);
-        d.method("StepByArg", &Counter::Step);
-        d.property("valueByArg", &Counter::GetValue, &Counter::SetValue);
     }
 };
 
@@ -173,13 +168,6 @@ constexpr Loops kGet{"local o = Bench.Counter.Get() local s = 0 for i = 1, n do 
                      "local o = Raw.GetProp() local s = 0 for i = 1, n do s = s + o.value end"};
 constexpr Loops kSet{"local o = Bench.Counter.Get() for i = 1, n do o.value = i end",
                      "local o = Raw.GetProp() for i = 1, n do o.value = i end"};
-constexpr Loops kStaticByArg{"local C = Bench.Counter for i = 1, n do C.AddByArg(i) end", kStatic.baseline};
-constexpr Loops kInstanceByArg{"local o = Bench.Counter.Get() for i = 1, n do o:StepByArg(1) end",
-                               kInstance.baseline};
-constexpr Loops kGetByArg{
-    "local o = Bench.Counter.Get() local s = 0 for i = 1, n do s = s + o.valueByArg end", kGet.baseline};
-constexpr Loops kSetByArg{"local o = Bench.Counter.Get() for i = 1, n do o.valueByArg = i end",
-                          kSet.baseline};
 
 std::vector<script::RegisterFn> List() {
     return {&script::Register<Counter>};
@@ -242,27 +230,10 @@ void BM_PropertySet(benchmark::State& st) {
     Run(st, kSet);
 }
 
-void BM_StaticCallByArg(benchmark::State& st) {
-    Run(st, kStaticByArg);
-}
-void BM_InstanceCallByArg(benchmark::State& st) {
-    Run(st, kInstanceByArg);
-}
-void BM_PropertyGetByArg(benchmark::State& st) {
-    Run(st, kGetByArg);
-}
-void BM_PropertySetByArg(benchmark::State& st) {
-    Run(st, kSetByArg);
-}
-
 BENCHMARK(BM_StaticCall)->ArgName("jit")->Arg(1)->Arg(0);
 BENCHMARK(BM_InstanceCall)->ArgName("jit")->Arg(1)->Arg(0);
 BENCHMARK(BM_PropertyGet)->ArgName("jit")->Arg(1)->Arg(0);
 BENCHMARK(BM_PropertySet)->ArgName("jit")->Arg(1)->Arg(0);
-BENCHMARK(BM_StaticCallByArg)->ArgName("jit")->Arg(1)->Arg(0);
-BENCHMARK(BM_InstanceCallByArg)->ArgName("jit")->Arg(1)->Arg(0);
-BENCHMARK(BM_PropertyGetByArg)->ArgName("jit")->Arg(1)->Arg(0);
-BENCHMARK(BM_PropertySetByArg)->ArgName("jit")->Arg(1)->Arg(0);
 
 }  // namespace
 

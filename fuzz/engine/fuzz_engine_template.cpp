@@ -22,14 +22,14 @@ struct Probe : engine::Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<engine::Behaviour>();
-        d.field("count", &Probe::count);
-        d.field("speed", &Probe::speed);
-        d.field("label", &Probe::label);
-        d.field("offset", &Probe::offset);
-        d.field("tint", &Probe::tint);
-        d.field("sprites", &Probe::sprites);
-        d.field("root", &Probe::root);
-        d.field("target", &Probe::target);
+        d.template field<&Probe::count>("count");
+        d.template field<&Probe::speed>("speed");
+        d.template field<&Probe::label>("label");
+        d.template field<&Probe::offset>("offset");
+        d.template field<&Probe::tint>("tint");
+        d.template field<&Probe::sprites>("sprites");
+        d.template field<&Probe::root>("root");
+        d.template field<&Probe::target>("target");
     }
 };
 }  // namespace

@@ -30,7 +30,7 @@ struct Face : Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<Behaviour>();
-        d.field("sprite", &Face::sprite);
+        d.template field<&Face::sprite>("sprite");
     }
 };
 

@@ -28,19 +28,20 @@ struct Fields : Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<Behaviour>();
-        d.field("count", &Fields::count);
-        d.field("speed", &Fields::speed);
-        d.field("flag", &Fields::flag);
-        d.field("label", &Fields::label);
-        d.field("offset", &Fields::offset);
-        d.field("tint", &Fields::tint);
-        d.field("tint32", &Fields::tint32);
-        d.field("phrases", &Fields::phrases);
-        d.field("sprites", &Fields::sprites);
-        d.field("root", &Fields::root);
-        d.field("target", &Fields::target);
-        d.field("peer", &Fields::peer);
-        d.method("Ignored", &Fields::Ignored);  // verbs other than field are not the loader's business
+        d.template field<&Fields::count>("count");
+        d.template field<&Fields::speed>("speed");
+        d.template field<&Fields::flag>("flag");
+        d.template field<&Fields::label>("label");
+        d.template field<&Fields::offset>("offset");
+        d.template field<&Fields::tint>("tint");
+        d.template field<&Fields::tint32>("tint32");
+        d.template field<&Fields::phrases>("phrases");
+        d.template field<&Fields::sprites>("sprites");
+        d.template field<&Fields::root>("root");
+        d.template field<&Fields::target>("target");
+        d.template field<&Fields::peer>("peer");
+        d.template method<&Fields::Ignored>(
+            "Ignored");  // verbs other than field are not the loader's business
     }
     void Ignored() {}
 };

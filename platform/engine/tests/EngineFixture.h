@@ -31,7 +31,7 @@ class Recorder : public engine::Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<engine::Behaviour>();
-        d.field("tag", &Recorder::tag);
+        d.template field<&Recorder::tag>("tag");
     }
 
   protected:

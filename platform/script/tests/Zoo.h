@@ -37,17 +37,17 @@ class Animal {
 
     template <class D>
     static void Describe(D& d) {
-        d.method("Speak", &Animal::Speak);
-        d.method("Feed", &Animal::Feed, &Animal::FeedText, &Animal::FeedTwo);
-        d.method("Fail", &Animal::Fail);
-        d.staticMethod("Count", &Animal::Count);
-        d.staticMethod("Twice", &Animal::Twice);
-        d.field("legs", &Animal::legs);
-        d.staticField("created", &Animal::created);
-        d.property("Name", &Animal::GetName, &Animal::SetName);
-        d.property("Kind", &Animal::GetKind);
-        d.property("Secret", nullptr, &Animal::SetSecret);
-        d.staticProperty("Total", &Animal::GetTotal, &Animal::SetTotal);
+        d.template method<&Animal::Speak>("Speak");
+        d.template method<&Animal::Feed, &Animal::FeedText, &Animal::FeedTwo>("Feed");
+        d.template method<&Animal::Fail>("Fail");
+        d.template staticMethod<&Animal::Count>("Count");
+        d.template staticMethod<&Animal::Twice>("Twice");
+        d.template field<&Animal::legs>("legs");
+        d.template staticField<&Animal::created>("created");
+        d.template property<&Animal::GetName, &Animal::SetName>("Name");
+        d.template property<&Animal::GetKind>("Kind");
+        d.template property<nullptr, &Animal::SetSecret>("Secret");
+        d.template staticProperty<&Animal::GetTotal, &Animal::SetTotal>("Total");
     }
 
   private:
@@ -80,7 +80,7 @@ class Cat : public Animal {
     template <class D>
     static void Describe(D& d) {
         d.template base<Animal>();
-        d.method("Purr", &Cat::Purr);
+        d.template method<&Cat::Purr>("Purr");
         d.template method<&Cat::Meow, &Cat::MeowAt>("Meow");
     }
 };
@@ -96,7 +96,7 @@ struct Point {
     template <class D>
     static void Describe(D& d) {
         d.template field<&Point::x>("x");
-        d.field("y", &Point::y);
+        d.template field<&Point::y>("y");
         d.template method<&Point::Sum>("Sum");
         d.template staticProperty<&Point::Origin>("origin");
         d.template constructor<float, float>();
@@ -122,10 +122,10 @@ class Keeper {
     template <class D>
     static void Describe(D& d) {
         d.template staticMethod<&Keeper::GetDog>("GetDog");
-        d.staticMethod("GetCat", &Keeper::GetCat);
+        d.template staticMethod<&Keeper::GetCat>("GetCat");
         d.template staticMethod<&Keeper::Nobody>("Nobody");
         d.template staticMethod<&Keeper::Describe2>("Hear");
-        d.staticMethod("Length", &Keeper::Length);
+        d.template staticMethod<&Keeper::Length>("Length");
         d.template staticField<&Keeper::visits>("visits");
         d.template staticField<&Keeper::gates>("gates");
         d.template staticProperty<nullptr, &Keeper::SetMood>("Mood");
@@ -148,9 +148,9 @@ class Lamp {
     static Lamp* Get() { return current; }
     template <class D>
     static void Describe(D& d) {
-        d.method("Switch", &Lamp::Switch);
-        d.field("on", &Lamp::on);
-        d.staticMethod("Get", &Lamp::Get);
+        d.template method<&Lamp::Switch>("Switch");
+        d.template field<&Lamp::on>("on");
+        d.template staticMethod<&Lamp::Get>("Get");
     }
 };
 

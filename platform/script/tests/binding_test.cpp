@@ -129,7 +129,7 @@ TEST_F(Binding, OverloadsAreChosenByCountAndTypeInDeclarationOrder) {
     EXPECT_EQ(Eval("return Zoo.Keeper.GetDog():Feed(1, 2)"), "two:3");
 }
 
-// Members declared with their pointers as template arguments behave as those given as arguments.
+// A derived class's overloads, static fields and static properties keep the same contract.
 TEST_F(Binding, MembersGivenAsTemplateArgumentsKeepTheContract) {
     EXPECT_EQ(Eval("return Zoo.Keeper.GetCat():Meow(2)"), "meow x2");
     EXPECT_EQ(Eval("return Zoo.Keeper.GetCat():Meow('you')"), "meow at you");

@@ -22,8 +22,8 @@ class Spinner : public engine::Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<engine::Behaviour>();
-        d.field("speed", &Spinner::speed);
-        d.method("Spin", &Spinner::Spin);
+        d.template field<&Spinner::speed>("speed");
+        d.template method<&Spinner::Spin>("Spin");
     }
 };
 

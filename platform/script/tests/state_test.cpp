@@ -42,11 +42,11 @@ struct Relay {
     static inline script::State* state = nullptr;
     template <class D>
     static void Describe(D& d) {
-        d.staticMethod("Add", &Relay::Add);
-        d.staticMethod("Remove", &Relay::Remove);
-        d.staticMethod("Fire", &Relay::Fire);
-        d.staticProperty("progress", &Relay::GetProgress, &Relay::SetProgress);
-        d.staticMethod("Dispose", &Relay::Dispose);
+        d.template staticMethod<&Relay::Add>("Add");
+        d.template staticMethod<&Relay::Remove>("Remove");
+        d.template staticMethod<&Relay::Fire>("Fire");
+        d.template staticProperty<&Relay::GetProgress, &Relay::SetProgress>("progress");
+        d.template staticMethod<&Relay::Dispose>("Dispose");
     }
 };
 void Relay::Dispose() {

@@ -32,7 +32,7 @@ class AssetBundleCreateRequest final : public AsyncOperation {
     template <class D>
     static void Describe(D& d) {
         d.template base<AsyncOperation>();
-        d.property("assetBundle", &AssetBundleCreateRequest::assetBundle);
+        d.template property<&AssetBundleCreateRequest::assetBundle>("assetBundle");
     }
 
   private:
@@ -50,7 +50,7 @@ class AssetBundleRequest final : public AsyncOperation {
     template <class D>
     static void Describe(D& d) {
         d.template base<AsyncOperation>();
-        d.property("allAssets", &AssetBundleRequest::allAssets);
+        d.template property<&AssetBundleRequest::allAssets>("allAssets");
     }
 
   private:
@@ -88,9 +88,9 @@ class AssetBundle final : public Object {
     template <class D>
     static void Describe(D& d) {
         d.template base<Object>();
-        d.method("Unload", &AssetBundle::Unload);
-        d.method("LoadAllAssetsAsync", &AssetBundle::LoadAllAssetsAsync);
-        d.method("GetAllAssetNames", &AssetBundle::GetAllAssetNames);
+        d.template method<&AssetBundle::Unload>("Unload");
+        d.template method<&AssetBundle::LoadAllAssetsAsync>("LoadAllAssetsAsync");
+        d.template method<&AssetBundle::GetAllAssetNames>("GetAllAssetNames");
     }
 
     ~AssetBundle() override;

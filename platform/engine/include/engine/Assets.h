@@ -46,8 +46,8 @@ class TextAsset final : public Object {
     template <class D>
     static void Describe(D& d) {
         d.template base<Object>();
-        d.property("bytes", &TextAsset::bytes);
-        d.property("text", &TextAsset::text);
+        d.template property<&TextAsset::bytes>("bytes");
+        d.template property<&TextAsset::text>("text");
     }
 
     TextAsset(std::string name, std::vector<std::uint8_t> bytes);
@@ -73,7 +73,7 @@ class Sprite final : public Object {
     template <class D>
     static void Describe(D& d) {
         d.template base<Object>();
-        d.property("rect", &Sprite::rect);
+        d.template property<&Sprite::rect>("rect");
     }
 
     Sprite(std::string name, int width, int height, std::optional<std::string> texture);
@@ -123,7 +123,7 @@ class Resources {
 
     template <class D>
     static void Describe(D& d) {
-        d.staticMethod("Load", static_cast<Handle<Object> (*)(std::string_view)>(&Resources::Load));
+        d.template staticMethod<static_cast<Handle<Object> (*)(std::string_view)>(&Resources::Load)>("Load");
     }
 };
 

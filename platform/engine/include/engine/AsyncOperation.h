@@ -18,8 +18,8 @@ class AsyncOperation {
 
     template <class D>
     static void Describe(D& d) {
-        d.property("progress", &AsyncOperation::progress);
-        d.property("isDone", &AsyncOperation::isDone);
+        d.template property<&AsyncOperation::progress>("progress");
+        d.template property<&AsyncOperation::isDone>("isDone");
     }
 
   protected:

@@ -53,9 +53,9 @@ class Behaviour : public Component {
     template <class D>
     static void Describe(D& d) {
         d.template base<Component>();
-        d.property("enabled", &Behaviour::enabled, &Behaviour::SetEnabled);
-        d.property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled);
-        d.method("StopAllRoutines", &Behaviour::StopAllRoutines);
+        d.template property<&Behaviour::enabled, &Behaviour::SetEnabled>("enabled");
+        d.template property<&Behaviour::isActiveAndEnabled>("isActiveAndEnabled");
+        d.template method<&Behaviour::StopAllRoutines>("StopAllRoutines");
     }
 
   protected:

@@ -29,8 +29,8 @@ class Component : public Object {
     template <class D>
     static void Describe(D& d) {
         d.template base<Object>();
-        d.property("sceneObject", &Component::sceneObject);
-        d.property("transform", &Component::transform);
+        d.template property<&Component::sceneObject>("sceneObject");
+        d.template property<&Component::transform>("transform");
     }
 
   private:

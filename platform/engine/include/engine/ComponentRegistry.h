@@ -54,6 +54,13 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
+template <class MP>
+struct MemberOf;
+template <class V, class C>
+struct MemberOf<V C::*> {
+    using Value = V;
+    using Class = C;
+};
 struct AnyVisitor;
 template <class T>
 struct HasDescribe<T, std::void_t<decltype(&T::template Describe<AnyVisitor>)>> : std::true_type {};
@@ -193,18 +200,17 @@ struct FieldConverter<Handle<T>> {
 };
 
 // The verbs of a class statement that only concern scripts; field visitors ignore them.
-// Each verb takes its member pointers either as arguments or as template arguments.
 struct FieldsOnlyVisitor {
-    template <auto... M, class... A>
-    void method(A&&...) {}
-    template <auto... M, class... A>
-    void staticMethod(A&&...) {}
-    template <auto... M, class... A>
-    void staticField(A&&...) {}
-    template <auto... M, class... A>
-    void property(A&&...) {}
-    template <auto... M, class... A>
-    void staticProperty(A&&...) {}
+    template <auto... M>
+    void method(const char*) {}
+    template <auto... M>
+    void staticMethod(const char*) {}
+    template <auto M>
+    void staticField(const char*) {}
+    template <auto... M>
+    void property(const char*) {}
+    template <auto... M>
+    void staticProperty(const char*) {}
     template <class... A>
     void constructor() {}
 };
@@ -224,8 +230,10 @@ class SceneFieldSetter : public FieldsOnlyVisitor {
             B::Describe(sub);
         }
     }
-    template <class C, class V>
-    void field(const char* name, V C::*member) {
+    template <auto member>
+    void field(const char* name) {
+        using V = typename detail::MemberOf<decltype(member)>::Value;
+        using C = typename detail::MemberOf<decltype(member)>::Class;
         auto it = values_.find(name);
         if (it == values_.end()) return;
         used_.insert(name);
@@ -234,10 +242,6 @@ class SceneFieldSetter : public FieldsOnlyVisitor {
         } catch (const common::FormatException& e) {
             detail::ThrowField(std::string("field '") + name + "': " + e.what());
         }
-    }
-    template <auto member>
-    void field(const char* name) {
-        field(name, member);
     }
 
   private:
@@ -278,13 +282,10 @@ class FieldCopier : public FieldsOnlyVisitor {
             B::Describe(sub);
         }
     }
-    template <class C, class V>
-    void field(const char*, V C::*member) {
-        static_cast<C&>(to_).*member = CopyFieldValue(static_cast<const C&>(from_).*member, map_);
-    }
     template <auto member>
-    void field(const char* name) {
-        field(name, member);
+    void field(const char*) {
+        using C = typename detail::MemberOf<decltype(member)>::Class;
+        static_cast<C&>(to_).*member = CopyFieldValue(static_cast<const C&>(from_).*member, map_);
     }
 
   private:

@@ -35,9 +35,9 @@ class Debug {
 
     template <class D>
     static void Describe(D& d) {
-        d.staticMethod("Log", &Debug::Log);
-        d.staticMethod("LogWarning", &Debug::LogWarning);
-        d.staticMethod("LogError", &Debug::LogError);
+        d.template staticMethod<&Debug::Log>("Log");
+        d.template staticMethod<&Debug::LogWarning>("LogWarning");
+        d.template staticMethod<&Debug::LogError>("LogError");
     }
     static constexpr const char* kScriptName = "Engine.Debug";
 };

@@ -21,9 +21,9 @@ struct Vector2 {
 
     template <class D>
     static void Describe(D& d) {
-        d.field("x", &Vector2::x);
-        d.field("y", &Vector2::y);
-        d.property("magnitude", &Vector2::magnitude);
+        d.template field<&Vector2::x>("x");
+        d.template field<&Vector2::y>("y");
+        d.template property<&Vector2::magnitude>("magnitude");
         d.template constructor<float, float>();
     }
 };
@@ -63,20 +63,20 @@ struct Vector3 {
 
     template <class D>
     static void Describe(D& d) {
-        d.field("x", &Vector3::x);
-        d.field("y", &Vector3::y);
-        d.field("z", &Vector3::z);
-        d.property("magnitude", &Vector3::magnitude);
-        d.property("normalized", &Vector3::normalized);
-        d.staticMethod("Dot", &Vector3::Dot);
-        d.staticMethod("Cross", &Vector3::Cross);
-        d.staticMethod("Distance", &Vector3::Distance);
-        d.staticMethod("Scale", &Vector3::Scale);
-        d.staticProperty("zero", &Vector3::zero);
-        d.staticProperty("one", &Vector3::one);
-        d.staticProperty("up", &Vector3::up);
-        d.staticProperty("forward", &Vector3::forward);
-        d.staticProperty("right", &Vector3::right);
+        d.template field<&Vector3::x>("x");
+        d.template field<&Vector3::y>("y");
+        d.template field<&Vector3::z>("z");
+        d.template property<&Vector3::magnitude>("magnitude");
+        d.template property<&Vector3::normalized>("normalized");
+        d.template staticMethod<&Vector3::Dot>("Dot");
+        d.template staticMethod<&Vector3::Cross>("Cross");
+        d.template staticMethod<&Vector3::Distance>("Distance");
+        d.template staticMethod<&Vector3::Scale>("Scale");
+        d.template staticProperty<&Vector3::zero>("zero");
+        d.template staticProperty<&Vector3::one>("one");
+        d.template staticProperty<&Vector3::up>("up");
+        d.template staticProperty<&Vector3::forward>("forward");
+        d.template staticProperty<&Vector3::right>("right");
         d.template constructor<float, float, float>();
     }
 };
@@ -93,10 +93,10 @@ struct Vector4 {
 
     template <class D>
     static void Describe(D& d) {
-        d.field("x", &Vector4::x);
-        d.field("y", &Vector4::y);
-        d.field("z", &Vector4::z);
-        d.field("w", &Vector4::w);
+        d.template field<&Vector4::x>("x");
+        d.template field<&Vector4::y>("y");
+        d.template field<&Vector4::z>("z");
+        d.template field<&Vector4::w>("w");
         d.template constructor<float, float, float, float>();
     }
 };
@@ -127,17 +127,17 @@ struct Quaternion {
 
     template <class D>
     static void Describe(D& d) {
-        d.field("x", &Quaternion::x);
-        d.field("y", &Quaternion::y);
-        d.field("z", &Quaternion::z);
-        d.field("w", &Quaternion::w);
-        d.property("eulerAngles", &Quaternion::eulerAngles);
-        d.staticMethod("AngleAxis", &Quaternion::AngleAxis);
-        d.staticMethod("Euler", static_cast<Quaternion (*)(float, float, float)>(&Quaternion::Euler),
-                       static_cast<Quaternion (*)(Vector3)>(&Quaternion::Euler));
-        d.staticMethod("Inverse", &Quaternion::Inverse);
-        d.staticMethod("Angle", &Quaternion::Angle);
-        d.staticProperty("identity", &Quaternion::identity);
+        d.template field<&Quaternion::x>("x");
+        d.template field<&Quaternion::y>("y");
+        d.template field<&Quaternion::z>("z");
+        d.template field<&Quaternion::w>("w");
+        d.template property<&Quaternion::eulerAngles>("eulerAngles");
+        d.template staticMethod<&Quaternion::AngleAxis>("AngleAxis");
+        d.template staticMethod<static_cast<Quaternion (*)(float, float, float)>(&Quaternion::Euler),
+                                static_cast<Quaternion (*)(Vector3)>(&Quaternion::Euler)>("Euler");
+        d.template staticMethod<&Quaternion::Inverse>("Inverse");
+        d.template staticMethod<&Quaternion::Angle>("Angle");
+        d.template staticProperty<&Quaternion::identity>("identity");
         d.template constructor<float, float, float, float>();
     }
 };
@@ -157,13 +157,13 @@ struct Color {
 
     template <class D>
     static void Describe(D& d) {
-        d.field("r", &Color::r);
-        d.field("g", &Color::g);
-        d.field("b", &Color::b);
-        d.field("a", &Color::a);
-        d.staticProperty("white", &Color::white);
-        d.staticProperty("black", &Color::black);
-        d.staticProperty("clear", &Color::clear);
+        d.template field<&Color::r>("r");
+        d.template field<&Color::g>("g");
+        d.template field<&Color::b>("b");
+        d.template field<&Color::a>("a");
+        d.template staticProperty<&Color::white>("white");
+        d.template staticProperty<&Color::black>("black");
+        d.template staticProperty<&Color::clear>("clear");
         d.template constructor<float, float, float, float>();
     }
 };
@@ -184,10 +184,10 @@ struct Color32 {
 
     template <class D>
     static void Describe(D& d) {
-        d.field("r", &Color32::r);
-        d.field("g", &Color32::g);
-        d.field("b", &Color32::b);
-        d.field("a", &Color32::a);
+        d.template field<&Color32::r>("r");
+        d.template field<&Color32::g>("g");
+        d.template field<&Color32::b>("b");
+        d.template field<&Color32::a>("a");
         d.template constructor<std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t>();
     }
 };
@@ -204,10 +204,10 @@ struct Rect {
 
     template <class D>
     static void Describe(D& d) {
-        d.field("x", &Rect::x);
-        d.field("y", &Rect::y);
-        d.field("width", &Rect::width);
-        d.field("height", &Rect::height);
+        d.template field<&Rect::x>("x");
+        d.template field<&Rect::y>("y");
+        d.template field<&Rect::width>("width");
+        d.template field<&Rect::height>("height");
         d.template constructor<float, float, float, float>();
     }
 };

@@ -52,15 +52,15 @@ class Object {
 
     template <class D>
     static void Describe(D& d) {
-        d.property("name", &Object::GetName, &Object::SetName);
-        d.method("GetInstanceID", &Object::GetInstanceID);
-        d.staticMethod("Destroy", &Object::Destroy);
-        d.staticMethod("DestroyImmediate", &Object::DestroyImmediate);
-        d.staticMethod("KeepAcrossScenes", &Object::KeepAcrossScenes);
-        d.staticMethod("Instantiate",
-                       static_cast<Handle<SceneObject> (*)(const Handle<Object>&)>(&Object::Instantiate),
-                       static_cast<Handle<SceneObject> (*)(const Handle<Object>&, const Handle<Transform>&)>(
-                           &Object::Instantiate));
+        d.template property<&Object::GetName, &Object::SetName>("name");
+        d.template method<&Object::GetInstanceID>("GetInstanceID");
+        d.template staticMethod<&Object::Destroy>("Destroy");
+        d.template staticMethod<&Object::DestroyImmediate>("DestroyImmediate");
+        d.template staticMethod<&Object::KeepAcrossScenes>("KeepAcrossScenes");
+        d.template staticMethod<
+            static_cast<Handle<SceneObject> (*)(const Handle<Object>&)>(&Object::Instantiate),
+            static_cast<Handle<SceneObject> (*)(const Handle<Object>&, const Handle<Transform>&)>(
+                &Object::Instantiate)>("Instantiate");
     }
 
   protected:

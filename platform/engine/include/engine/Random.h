@@ -18,10 +18,10 @@ class Random {
 
     template <class D>
     static void Describe(D& d) {
-        d.staticMethod("InitState", &Random::InitState);
-        d.staticProperty("value", &Random::value);
-        d.staticMethod("Range", static_cast<float (*)(float, float)>(&Random::Range),
-                       static_cast<int (*)(int, int)>(&Random::Range));
+        d.template staticMethod<&Random::InitState>("InitState");
+        d.template staticProperty<&Random::value>("value");
+        d.template staticMethod<static_cast<float (*)(float, float)>(&Random::Range),
+                                static_cast<int (*)(int, int)>(&Random::Range)>("Range");
     }
 };
 
@@ -34,9 +34,9 @@ class Screen {
 
     template <class D>
     static void Describe(D& d) {
-        d.staticProperty("width", &Screen::width);
-        d.staticProperty("height", &Screen::height);
-        d.staticMethod("SetResolution", &Screen::SetResolution);
+        d.template staticProperty<&Screen::width>("width");
+        d.template staticProperty<&Screen::height>("height");
+        d.template staticMethod<&Screen::SetResolution>("SetResolution");
     }
 };
 

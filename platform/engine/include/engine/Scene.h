@@ -39,12 +39,12 @@ class Scene {
 
     template <class D>
     static void Describe(D& d) {
-        d.property("name", &Scene::name);
-        d.property("path", &Scene::path);
-        d.property("isLoaded", &Scene::isLoaded);
-        d.property("rootCount", &Scene::rootCount);
-        d.method("IsValid", &Scene::IsValid);
-        d.method("GetRootSceneObjects", &Scene::GetRootSceneObjects);
+        d.template property<&Scene::name>("name");
+        d.template property<&Scene::path>("path");
+        d.template property<&Scene::isLoaded>("isLoaded");
+        d.template property<&Scene::rootCount>("rootCount");
+        d.template method<&Scene::IsValid>("IsValid");
+        d.template method<&Scene::GetRootSceneObjects>("GetRootSceneObjects");
     }
 
   private:

@@ -76,10 +76,10 @@ class SceneManager {
 
     template <class D>
     static void Describe(D& d) {
-        d.staticMethod("GetActiveScene", &SceneManager::GetActiveScene);
-        d.staticMethod("GetSceneAt", &SceneManager::GetSceneAt);
-        d.staticMethod("GetSceneByName", &SceneManager::GetSceneByName);
-        d.staticProperty("sceneCount", &SceneManager::sceneCount);
+        d.template staticMethod<&SceneManager::GetActiveScene>("GetActiveScene");
+        d.template staticMethod<&SceneManager::GetSceneAt>("GetSceneAt");
+        d.template staticMethod<&SceneManager::GetSceneByName>("GetSceneByName");
+        d.template staticProperty<&SceneManager::sceneCount>("sceneCount");
     }
 };
 

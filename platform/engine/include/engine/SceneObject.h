@@ -99,13 +99,13 @@ class SceneObject final : public Object {
     template <class D>
     static void Describe(D& d) {
         d.template base<Object>();
-        d.staticMethod("Find", &SceneObject::Find);
-        d.staticMethod("Create", &SceneObject::Create);
-        d.property("transform", &SceneObject::transform);
-        d.property("activeSelf", &SceneObject::activeSelf);
-        d.property("activeInHierarchy", &SceneObject::activeInHierarchy);
-        d.method("SetActive", &SceneObject::SetActive);
-        d.property("scene", &SceneObject::scene);
+        d.template staticMethod<&SceneObject::Find>("Find");
+        d.template staticMethod<&SceneObject::Create>("Create");
+        d.template property<&SceneObject::transform>("transform");
+        d.template property<&SceneObject::activeSelf>("activeSelf");
+        d.template property<&SceneObject::activeInHierarchy>("activeInHierarchy");
+        d.template method<&SceneObject::SetActive>("SetActive");
+        d.template property<&SceneObject::scene>("scene");
     }
 
     // Made only by the engine (Create, descriptions); public for make_unique.

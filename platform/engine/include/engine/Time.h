@@ -70,14 +70,14 @@ class Time {
 
     template <class D>
     static void Describe(D& d) {
-        d.staticProperty("time", &Time::time);
-        d.staticProperty("deltaTime", &Time::deltaTime);
-        d.staticProperty("unscaledDeltaTime", &Time::unscaledDeltaTime);
-        d.staticProperty("unscaledTime", &Time::unscaledTime);
-        d.staticProperty("realtimeSinceStartup", &Time::realtimeSinceStartup);
-        d.staticProperty("timeScale", &Time::timeScale, &Time::SetTimeScale);
-        d.staticProperty("frameCount", &Time::frameCount);
-        d.staticProperty("fixedDeltaTime", &Time::fixedDeltaTime, &Time::SetFixedDeltaTime);
+        d.template staticProperty<&Time::time>("time");
+        d.template staticProperty<&Time::deltaTime>("deltaTime");
+        d.template staticProperty<&Time::unscaledDeltaTime>("unscaledDeltaTime");
+        d.template staticProperty<&Time::unscaledTime>("unscaledTime");
+        d.template staticProperty<&Time::realtimeSinceStartup>("realtimeSinceStartup");
+        d.template staticProperty<&Time::timeScale, &Time::SetTimeScale>("timeScale");
+        d.template staticProperty<&Time::frameCount>("frameCount");
+        d.template staticProperty<&Time::fixedDeltaTime, &Time::SetFixedDeltaTime>("fixedDeltaTime");
     }
 };
 

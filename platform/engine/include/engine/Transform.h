@@ -57,25 +57,26 @@ class Transform final : public Component {
     template <class D>
     static void Describe(D& d) {
         d.template base<Component>();
-        d.property("parent", &Transform::parent,
-                   static_cast<void (Transform::*)(const Handle<Transform>&)>(&Transform::SetParentKeep));
-        d.method("SetParent", &Transform::SetParentKeep, &Transform::SetParent);
-        d.property("childCount", &Transform::childCount);
-        d.method("GetChild", &Transform::GetChild);
-        d.method("Find", &Transform::Find);
-        d.method("GetSiblingIndex", &Transform::GetSiblingIndex);
-        d.property("root", &Transform::root);
-        d.property("position", &Transform::position, &Transform::SetPosition);
-        d.property("localPosition", &Transform::localPosition, &Transform::SetLocalPosition);
-        d.property("rotation", &Transform::rotation, &Transform::SetRotation);
-        d.property("localRotation", &Transform::localRotation, &Transform::SetLocalRotation);
-        d.property("eulerAngles", &Transform::eulerAngles, &Transform::SetEulerAngles);
-        d.property("localEulerAngles", &Transform::localEulerAngles, &Transform::SetLocalEulerAngles);
-        d.property("localScale", &Transform::localScale, &Transform::SetLocalScale);
-        d.property("lossyScale", &Transform::lossyScale);
-        d.method("Rotate", &Transform::RotateAxisSelf, &Transform::RotateEulerSelf);
-        d.method("TransformPoint", &Transform::TransformPoint);
-        d.method("InverseTransformPoint", &Transform::InverseTransformPoint);
+        d.template property<&Transform::parent, static_cast<void (Transform::*)(const Handle<Transform>&)>(
+                                                    &Transform::SetParentKeep)>("parent");
+        d.template method<&Transform::SetParentKeep, &Transform::SetParent>("SetParent");
+        d.template property<&Transform::childCount>("childCount");
+        d.template method<&Transform::GetChild>("GetChild");
+        d.template method<&Transform::Find>("Find");
+        d.template method<&Transform::GetSiblingIndex>("GetSiblingIndex");
+        d.template property<&Transform::root>("root");
+        d.template property<&Transform::position, &Transform::SetPosition>("position");
+        d.template property<&Transform::localPosition, &Transform::SetLocalPosition>("localPosition");
+        d.template property<&Transform::rotation, &Transform::SetRotation>("rotation");
+        d.template property<&Transform::localRotation, &Transform::SetLocalRotation>("localRotation");
+        d.template property<&Transform::eulerAngles, &Transform::SetEulerAngles>("eulerAngles");
+        d.template property<&Transform::localEulerAngles, &Transform::SetLocalEulerAngles>(
+            "localEulerAngles");
+        d.template property<&Transform::localScale, &Transform::SetLocalScale>("localScale");
+        d.template property<&Transform::lossyScale>("lossyScale");
+        d.template method<&Transform::RotateAxisSelf, &Transform::RotateEulerSelf>("Rotate");
+        d.template method<&Transform::TransformPoint>("TransformPoint");
+        d.template method<&Transform::InverseTransformPoint>("InverseTransformPoint");
     }
 
     // Single-signature forms for scripts.

@@ -28,8 +28,8 @@ class GuardedPrefs {
 
     template <class D>
     static void Describe(D& d) {
-        d.staticMethod("SetFloat", &GuardedPrefs::SetFloat);
-        d.staticMethod("GetFloat", &GuardedPrefs::GetFloat);
+        d.template staticMethod<&GuardedPrefs::SetFloat>("SetFloat");
+        d.template staticMethod<&GuardedPrefs::GetFloat>("GetFloat");
     }
 };
 

@@ -2,13 +2,11 @@
 // Class registration from a class's own description. A class states its script surface once:
 //
 //   static constexpr const char* kScriptName = "Kaltrin.Lua";
-//   template <class D> static void Describe(D& d) { d.method("DoFile", &Lua::DoFile); ... }
+//   template <class D> static void Describe(D& d) { d.template method<&Lua::DoFile>("DoFile"); ... }
 //
 // and Register<T> turns that into tables of the script state. Every member gets a wrapper that
-// is generated here at compile time from its member pointer. A pointer given as an argument
-// rides in the wrapper's upvalue, which each call fetches; one given as a template argument
-// (`d.template method<&Lua::DoFile>("DoFile")`) is compiled into the wrapper, which then calls
-// the member directly, as a hand-written C function would.
+// is generated here at compile time from its member pointer, given as a template argument, so
+// the wrapper calls the member directly, as a hand-written C function would.
 //
 // Wrapper contract: the wrapper converts the arguments (a number argument that is not a number
 // fails in the runtime's own check), calls the member and leaves its result; an error raised by
@@ -80,33 +78,11 @@ int Guarded(lua_State* L, int level, Body&& body) {
     RaiseTop(L, level);
 }
 
-template <class F>
-const F& Upvalue(lua_State* L) {
-    return *static_cast<const F*>(lua_touserdata(L, lua_upvalueindex(1)));
-}
-
-// The two ways a wrapper finds its member: `Run` is the wrapper's body, given the member.
-template <class F, int (*Run)(lua_State*, const F&)>
-int FromUpvalue(lua_State* L) {
-    return Run(L, Upvalue<F>(L));
-}
-// Not flattened: inlining every member's whole call tree into its wrapper grew the client's code
+// A wrapper: `Run` is its body, given the member. Not flattened: inlining every member's whole call tree into its wrapper grew the client's code
 // by a twentieth for a few per cent on one-line members.
 template <auto f, int (*Run)(lua_State*, const decltype(f)&)>
 int FromConstant(lua_State* L) {
     return Run(L, f);
-}
-
-template <class F>
-void PushClosure(lua_State* L, lua_CFunction thunk, const F& f, const char* name = nullptr) {
-    static_assert(std::is_trivially_destructible_v<F>);
-    ::new (lua_newuserdata(L, sizeof(F))) F(f);
-    if (name != nullptr) {
-        lua_pushstring(L, name);
-        lua_pushcclosure(L, thunk, 2);
-    } else {
-        lua_pushcclosure(L, thunk, 1);
-    }
 }
 
 // ---- calling ----
@@ -166,8 +142,8 @@ inline std::string NoMatchText(const char* name) {
 }
 
 // Overloads: the first, in declaration order, whose parameter count and types fit the arguments.
-// The member's name, for the text when none fits, is upvalue `nameAt`.
-template <class T, int nameAt, class Fs, std::size_t... I>
+// The member's name, for the text when none fits, is upvalue 1.
+template <class T, class Fs, std::size_t... I>
 int CallOverload(lua_State* L, const Fs& fs, std::index_sequence<I...>) {
     constexpr bool member = Fn<std::tuple_element_t<0, Fs>>::kMember;
     T* self = nullptr;
@@ -182,23 +158,14 @@ int CallOverload(lua_State* L, const Fs& fs, std::index_sequence<I...>) {
                 L, first, count, std::make_index_sequence<kArity<std::tuple_element_t<I, Fs>>>{}) &&
             ((results = Invoke<T>(L, self, std::get<I>(fs), first)), true)) ||
            ...);
-    if (results < 0) throw common::Exception(NoMatchText(lua_tostring(L, lua_upvalueindex(nameAt))));
+    if (results < 0) throw common::Exception(NoMatchText(lua_tostring(L, lua_upvalueindex(1))));
     return results;
 }
 
-// With the overloads in upvalue 1 and the name in upvalue 2.
-template <class T, class Fs>
-int RunOverload(lua_State* L, const Fs& fs) {
-    return Guarded(
-        L, 1, [&] { return CallOverload<T, 2>(L, fs, std::make_index_sequence<std::tuple_size_v<Fs>>{}); });
-}
-
-// With the overloads compiled in and the name in upvalue 1.
 template <class T, auto... f>
 int OverloadConstant(lua_State* L) {
     static constexpr std::tuple<decltype(f)...> fs{f...};
-    return Guarded(L, 1,
-                   [&] { return CallOverload<T, 1>(L, fs, std::index_sequence_for<decltype(f)...>{}); });
+    return Guarded(L, 1, [&] { return CallOverload<T>(L, fs, std::index_sequence_for<decltype(f)...>{}); });
 }
 
 // ---- fields and properties ----
@@ -321,48 +288,23 @@ class ClassBinder {
         toBase_ = [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); };
     }
 
-    // An instance method; several pointers are overloads, tried in this order. Each member also
-    // takes its pointers as template arguments (`d.template method<&T::Step>("Step")`), which
-    // spares every call the fetch of the pointer.
-    template <class... F>
-    void method(const char* name, F... f) {
-        static_assert(sizeof...(F) > 0 && (detail::Fn<F>::kMember && ...),
-                      "instance methods are member pointers");
-        Push(name, t_.methods, f...);
-    }
+    // An instance method; several pointers are overloads, tried in this order (an overload set
+    // is named through `static_cast` template arguments).
     template <auto... f>
     void method(const char* name) {
         static_assert(sizeof...(f) > 0 && (detail::Fn<decltype(f)>::kMember && ...),
                       "instance methods are member pointers");
-        PushConstant<f...>(name, t_.methods);
+        PushMethod<f...>(name, t_.methods);
     }
 
-    template <class... F>
-    void staticMethod(const char* name, F... f) {
-        static_assert(sizeof...(F) > 0 && (!detail::Fn<F>::kMember && ...),
-                      "static methods are function pointers");
-        Push(name, t_.cls, f...);
-    }
     template <auto... f>
     void staticMethod(const char* name) {
         static_assert(sizeof...(f) > 0 && (!detail::Fn<decltype(f)>::kMember && ...),
                       "static methods are function pointers");
-        PushConstant<f...>(name, t_.cls);
+        PushMethod<f...>(name, t_.cls);
     }
 
-    template <class V, class C>
-    void field(const char* name, V C::*p) {
-        static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>);
-        using Of = detail::FieldOf<T, V C::*>;
-        PushUpvalue<&Of::Get>(p);
-        detail::SetMember(L_, t_.getters, name);
-        if constexpr (std::is_const_v<V>) {
-            PushReadOnly(name);
-        } else {
-            PushUpvalue<&Of::Set>(p);
-        }
-        detail::SetMember(L_, t_.setters, name);
-    }
+    // A data member; a const one is read-only.
     template <auto p>
     void field(const char* name) {
         using Of = detail::FieldOf<T, decltype(p)>;
@@ -375,18 +317,6 @@ class ClassBinder {
             lua_pushcfunction(L_, (&detail::FromConstant<p, &Of::Set>));
         }
         detail::SetMember(L_, t_.setters, name);
-    }
-
-    template <class V>
-    void staticField(const char* name, V* p) {
-        PushUpvalue<&detail::StaticFieldGet<V>>(p);
-        detail::SetMember(L_, t_.staticGetters, name);
-        if constexpr (std::is_const_v<V>) {
-            PushReadOnly(name);
-        } else {
-            PushUpvalue<&detail::StaticFieldSet<V>>(p);
-        }
-        detail::SetMember(L_, t_.staticSetters, name);
     }
 
     template <auto p>
@@ -402,22 +332,15 @@ class ClassBinder {
         detail::SetMember(L_, t_.staticSetters, name);
     }
 
-    template <class G, class S = std::nullptr_t>
-    void property(const char* name, G get, S set = nullptr) {
-        Accessors(name, t_.getters, t_.setters, get, set);
-    }
+    // A getter alone is read-only; nullptr as the getter makes it write-only.
     template <auto get, auto set = nullptr>
     void property(const char* name) {
-        AccessorsConstant<get, set>(name, t_.getters, t_.setters);
+        Accessors<get, set>(name, t_.getters, t_.setters);
     }
 
-    template <class G, class S = std::nullptr_t>
-    void staticProperty(const char* name, G get, S set = nullptr) {
-        Accessors(name, t_.staticGetters, t_.staticSetters, get, set);
-    }
     template <auto get, auto set = nullptr>
     void staticProperty(const char* name) {
-        AccessorsConstant<get, set>(name, t_.staticGetters, t_.staticSetters);
+        Accessors<get, set>(name, t_.staticGetters, t_.staticSetters);
     }
 
     template <class... A>
@@ -430,29 +353,8 @@ class ClassBinder {
     lua_CFunction constructorThunk() const { return constructor_; }
 
   private:
-    // A wrapper whose member rides in its upvalue.
-    template <auto run, class F>
-    void PushUpvalue(const F& f) {
-        detail::PushClosure(L_, &detail::FromUpvalue<F, run>, f);
-    }
-
-    template <class F>
-    void Push(const char* name, int table, F f) {
-        PushUpvalue<&detail::RunMethod<T, F>>(f);
-        detail::SetMember(L_, table, name);
-    }
-    template <class F1, class F2, class... F>
-    void Push(const char* name, int table, F1 f1, F2 f2, F... f) {
-        using Fs = std::tuple<F1, F2, F...>;
-        static_assert(((detail::Fn<F1>::kMember == detail::Fn<F>::kMember) && ... &&
-                       (detail::Fn<F1>::kMember == detail::Fn<F2>::kMember)));
-        detail::PushClosure(L_, &detail::FromUpvalue<Fs, &detail::RunOverload<T, Fs>>, Fs(f1, f2, f...),
-                            name);
-        detail::SetMember(L_, table, name);
-    }
-
     template <auto... f>
-    void PushConstant(const char* name, int table) {
+    void PushMethod(const char* name, int table) {
         if constexpr (sizeof...(f) == 1) {
             lua_pushcfunction(L_, (&detail::FromConstant<f..., &detail::RunMethod<T, decltype(f)...>>));
         } else {
@@ -474,26 +376,8 @@ class ClassBinder {
         lua_pushcclosure(L_, &detail::WriteOnlyThunk, 1);
     }
 
-    template <class G, class S>
-    void Accessors(const char* name, int getters, int setters, G get, S set) {
-        if constexpr (std::is_null_pointer_v<G>) {
-            PushWriteOnly(name);
-        } else {
-            static_assert(detail::kArity<G> == 0, "a getter takes no argument");
-            PushUpvalue<&detail::RunAccessor<T, G>>(get);
-        }
-        detail::SetMember(L_, getters, name);
-        if constexpr (std::is_null_pointer_v<S>) {
-            PushReadOnly(name);
-        } else {
-            static_assert(detail::kArity<S> == 1, "a setter takes the value");
-            PushUpvalue<&detail::RunAccessor<T, S>>(set);
-        }
-        detail::SetMember(L_, setters, name);
-    }
-
     template <auto get, auto set>
-    void AccessorsConstant(const char* name, int getters, int setters) {
+    void Accessors(const char* name, int getters, int setters) {
         using G = decltype(get);
         using S = decltype(set);
         if constexpr (std::is_null_pointer_v<G>) {

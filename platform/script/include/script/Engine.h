@@ -52,10 +52,10 @@ struct Surface<engine::WaitInstruction> {
     static engine::WaitInstruction EndOfFrame() { return engine::WaitEndOfFrame(); }
     template <class D>
     static void Describe(D& d) {
-        d.staticMethod("Seconds", &Seconds);
-        d.staticMethod("NextFrame", &NextFrame);
-        d.staticMethod("EndOfFrame", &EndOfFrame);
-        d.field("seconds", &engine::WaitInstruction::seconds);
+        d.template staticMethod<&Seconds>("Seconds");
+        d.template staticMethod<&NextFrame>("NextFrame");
+        d.template staticMethod<&EndOfFrame>("EndOfFrame");
+        d.template field<&engine::WaitInstruction::seconds>("seconds");
     }
 };
 

@@ -21,7 +21,7 @@ class BaseMeshEffect : public Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<Behaviour>();
-        d.property("graphic", &BaseMeshEffect::graphic);
+        d.template property<&BaseMeshEffect::graphic>("graphic");
     }
 
   protected:

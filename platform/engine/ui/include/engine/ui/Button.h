@@ -23,7 +23,7 @@ class Button : public Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<Behaviour>();
-        d.property("onClick", &Button::onClick);
+        d.template property<&Button::onClick>("onClick");
     }
 
   private:

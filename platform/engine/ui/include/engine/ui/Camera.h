@@ -20,8 +20,8 @@ class Camera : public Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<Behaviour>();
-        d.field("rect", &Camera::rect);
-        d.staticProperty("main", &Camera::main);
+        d.template field<&Camera::rect>("rect");
+        d.template staticProperty<&Camera::main>("main");
     }
 
   protected:

@@ -21,9 +21,9 @@ class Canvas : public Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<Behaviour>();
-        d.field("renderMode", &Canvas::renderMode);
-        d.property("rootCanvas", &Canvas::rootCanvas);
-        d.property("isRootCanvas", &Canvas::isRootCanvas);
+        d.template field<&Canvas::renderMode>("renderMode");
+        d.template property<&Canvas::rootCanvas>("rootCanvas");
+        d.template property<&Canvas::isRootCanvas>("isRootCanvas");
     }
 };
 

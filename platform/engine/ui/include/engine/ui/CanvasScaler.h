@@ -18,8 +18,8 @@ class CanvasScaler : public Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<Behaviour>();
-        d.field("uiScaleMode", &CanvasScaler::uiScaleMode);
-        d.field("referenceResolution", &CanvasScaler::referenceResolution);
+        d.template field<&CanvasScaler::uiScaleMode>("uiScaleMode");
+        d.template field<&CanvasScaler::referenceResolution>("referenceResolution");
     }
 };
 

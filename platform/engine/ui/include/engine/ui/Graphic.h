@@ -44,14 +44,14 @@ class Graphic : public Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<Behaviour>();
-        d.field("m_Material", &Graphic::m_Material);
-        d.field("m_Color", &Graphic::m_Color);
-        d.field("m_Size", &Graphic::m_Size);
-        d.property("material", &Graphic::material, &Graphic::SetMaterial);
-        d.property("color", &Graphic::color, &Graphic::SetColor);
-        d.property("size", &Graphic::size, &Graphic::SetSize);
-        d.staticProperty("defaultMaterial", &Graphic::defaultMaterial);
-        d.method("SetVerticesDirty", &Graphic::SetVerticesDirty);
+        d.template field<&Graphic::m_Material>("m_Material");
+        d.template field<&Graphic::m_Color>("m_Color");
+        d.template field<&Graphic::m_Size>("m_Size");
+        d.template property<&Graphic::material, &Graphic::SetMaterial>("material");
+        d.template property<&Graphic::color, &Graphic::SetColor>("color");
+        d.template property<&Graphic::size, &Graphic::SetSize>("size");
+        d.template staticProperty<&Graphic::defaultMaterial>("defaultMaterial");
+        d.template method<&Graphic::SetVerticesDirty>("SetVerticesDirty");
     }
 
   protected:

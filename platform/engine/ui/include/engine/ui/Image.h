@@ -17,9 +17,9 @@ class Image : public Graphic {
     template <class D>
     static void Describe(D& d) {
         d.template base<Graphic>();
-        d.field("m_Sprite", &Image::m_Sprite);
-        d.property("sprite", &Image::sprite, &Image::SetSprite);
-        d.method("SetNativeSize", &Image::SetNativeSize);
+        d.template field<&Image::m_Sprite>("m_Sprite");
+        d.template property<&Image::sprite, &Image::SetSprite>("sprite");
+        d.template method<&Image::SetNativeSize>("SetNativeSize");
     }
 
   private:

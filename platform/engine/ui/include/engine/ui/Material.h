@@ -37,14 +37,14 @@ class Material final : public Object {
     template <class D>
     static void Describe(D& d) {
         d.template base<Object>();
-        d.field("mainTextureOffset", &Material::mainTextureOffset);
-        d.field("mainTextureScale", &Material::mainTextureScale);
-        d.field("renderQueue", &Material::renderQueue);
-        d.method("SetColor", &Material::SetColor);
-        d.method("GetColor", &Material::GetColor);
-        d.method("HasProperty", &Material::HasProperty);
-        d.property("color", &Material::color, &Material::SetMainColor);
-        d.staticMethod("Copy", &Material::Copy);
+        d.template field<&Material::mainTextureOffset>("mainTextureOffset");
+        d.template field<&Material::mainTextureScale>("mainTextureScale");
+        d.template field<&Material::renderQueue>("renderQueue");
+        d.template method<&Material::SetColor>("SetColor");
+        d.template method<&Material::GetColor>("GetColor");
+        d.template method<&Material::HasProperty>("HasProperty");
+        d.template property<&Material::color, &Material::SetMainColor>("color");
+        d.template staticMethod<&Material::Copy>("Copy");
     }
 
     explicit Material(std::string name);

@@ -29,10 +29,10 @@ class Renderer : public Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<Behaviour>();
-        d.field("sharedMaterials", &Renderer::sharedMaterials);
-        d.property("sharedMaterial", &Renderer::sharedMaterial, &Renderer::SetSharedMaterial);
-        d.property("material", &Renderer::material);
-        d.property("materials", &Renderer::materials);
+        d.template field<&Renderer::sharedMaterials>("sharedMaterials");
+        d.template property<&Renderer::sharedMaterial, &Renderer::SetSharedMaterial>("sharedMaterial");
+        d.template property<&Renderer::material>("material");
+        d.template property<&Renderer::materials>("materials");
     }
 
     // The instances die with the renderer, also one that never woke (and so gets no OnDestroy).

@@ -34,14 +34,14 @@ class Slider : public Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<Behaviour>();
-        d.field("m_MinValue", &Slider::m_MinValue);
-        d.field("m_MaxValue", &Slider::m_MaxValue);
-        d.field("m_Value", &Slider::m_Value);
-        d.property("minValue", &Slider::minValue, &Slider::SetMinValue);
-        d.property("maxValue", &Slider::maxValue, &Slider::SetMaxValue);
-        d.property("value", &Slider::value, &Slider::SetValue);
-        d.method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify);
-        d.property("onValueChanged", &Slider::onValueChanged);
+        d.template field<&Slider::m_MinValue>("m_MinValue");
+        d.template field<&Slider::m_MaxValue>("m_MaxValue");
+        d.template field<&Slider::m_Value>("m_Value");
+        d.template property<&Slider::minValue, &Slider::SetMinValue>("minValue");
+        d.template property<&Slider::maxValue, &Slider::SetMaxValue>("maxValue");
+        d.template property<&Slider::value, &Slider::SetValue>("value");
+        d.template method<&Slider::SetValueWithoutNotify>("SetValueWithoutNotify");
+        d.template property<&Slider::onValueChanged>("onValueChanged");
     }
 
   protected:

@@ -21,10 +21,10 @@ class Text : public Graphic {
     template <class D>
     static void Describe(D& d) {
         d.template base<Graphic>();
-        d.field("m_Text", &Text::m_Text);
-        d.field("m_FontSize", &Text::m_FontSize);
-        d.property("text", &Text::text, &Text::SetText);
-        d.property("fontSize", &Text::fontSize, &Text::SetFontSize);
+        d.template field<&Text::m_Text>("m_Text");
+        d.template field<&Text::m_FontSize>("m_FontSize");
+        d.template property<&Text::text, &Text::SetText>("text");
+        d.template property<&Text::fontSize, &Text::SetFontSize>("fontSize");
     }
 
   protected:

@@ -44,10 +44,10 @@ class UIEvent {
 
     template <class D>
     static void Describe(D& d) {
-        d.method("AddListener", &UIEvent::AddListener);
-        d.method("RemoveListener", &UIEvent::RemoveListener);
-        d.method("RemoveAllListeners", &UIEvent::RemoveAllListeners);
-        d.method("Invoke", &UIEvent::Invoke);
+        d.template method<&UIEvent::AddListener>("AddListener");
+        d.template method<&UIEvent::RemoveListener>("RemoveListener");
+        d.template method<&UIEvent::RemoveAllListeners>("RemoveAllListeners");
+        d.template method<&UIEvent::Invoke>("Invoke");
     }
 
   private:

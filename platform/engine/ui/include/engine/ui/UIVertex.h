@@ -20,14 +20,14 @@ struct UIVertex {
 
     template <class D>
     static void Describe(D& d) {
-        d.field("position", &UIVertex::position);
-        d.field("normal", &UIVertex::normal);
-        d.field("tangent", &UIVertex::tangent);
-        d.field("color", &UIVertex::color);
-        d.field("uv0", &UIVertex::uv0);
-        d.field("uv1", &UIVertex::uv1);
-        d.field("uv2", &UIVertex::uv2);
-        d.field("uv3", &UIVertex::uv3);
+        d.template field<&UIVertex::position>("position");
+        d.template field<&UIVertex::normal>("normal");
+        d.template field<&UIVertex::tangent>("tangent");
+        d.template field<&UIVertex::color>("color");
+        d.template field<&UIVertex::uv0>("uv0");
+        d.template field<&UIVertex::uv1>("uv1");
+        d.template field<&UIVertex::uv2>("uv2");
+        d.template field<&UIVertex::uv3>("uv3");
         d.template constructor<>();
     }
 };

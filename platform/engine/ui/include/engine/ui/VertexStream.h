@@ -35,11 +35,11 @@ class VertexStream {
 
     template <class D>
     static void Describe(D& d) {
-        d.method("Clear", &VertexStream::Clear);
-        d.property("currentVertCount", &VertexStream::currentVertCount);
-        d.property("currentIndexCount", &VertexStream::currentIndexCount);
-        d.method("AddVert", &VertexStream::AddVert);
-        d.method("AddTriangle", &VertexStream::AddTriangle);
+        d.template method<&VertexStream::Clear>("Clear");
+        d.template property<&VertexStream::currentVertCount>("currentVertCount");
+        d.template property<&VertexStream::currentIndexCount>("currentIndexCount");
+        d.template method<&VertexStream::AddVert>("AddVert");
+        d.template method<&VertexStream::AddTriangle>("AddTriangle");
     }
 
   private:
