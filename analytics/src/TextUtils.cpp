@@ -1,5 +1,6 @@
-// GB18030 and UTF-8 conversions on ICU. Converters are opened once per thread: opening one per call
-// costs more than the conversion of a record's short fields.
+// GB18030 and UTF-8 conversions. Well-formed GB18030 text goes through the one-pass tables of
+// Gb18030.h; anything else through ICU, whose converters are opened once per thread: opening one
+// per call costs more than the conversion of a record's short fields.
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Gb18030.h"
 #include "analytics/TextUtils.h"
 #include "common/Errors.h"
 
@@ -28,7 +30,7 @@ ConverterPtr Open(const char* name) {
 
 struct ThreadConverters {
     ConverterPtr gb18030 = Open("GB18030");
-    std::vector<char> bytes;   // scratch for encoded output
+    std::string bytes;         // scratch for encoded output
     std::vector<UChar> units;  // scratch for UTF-16
 };
 
@@ -74,7 +76,10 @@ std::span<const UChar> ToUtf16(std::string_view text) {
 std::string_view EncodeGb18030(std::string_view text) {
     const std::string_view cut = CutAtNul(text);
     if (IsAscii(cut)) return cut;
+    CheckLength(cut.size());
     auto& cv = Converters();
+    cv.bytes.clear();
+    if (gb18030::EncodeWellFormed(cut, cv.bytes)) return cv.bytes;
     const std::span<const UChar> units = ToUtf16(cut);
     // a UTF-16 unit never yields more than 4 GB18030 bytes
     cv.bytes.resize(units.size() * 4 + 8);
@@ -185,6 +190,9 @@ std::span<std::uint8_t> Utf8StringToGBKBytes(std::string_view text, std::span<st
 
 std::string GBKBytesToUtf8String(std::span<const std::uint8_t> data) {
     if (data.empty()) return {};
+    CheckLength(data.size());
+    std::string out;
+    if (gb18030::DecodeRegular(data, out)) return out;
     return Decode(Converters().gb18030.get(), data);
 }
 

@@ -1,27 +1,27 @@
-// Utf8StringToGBKBytes against ICU's own one-call conversion of the same texts, in the same run.
-// Each measured case reports "ratio": its time per call over the baseline's.
+// GB18030 conversions of the tracking client against its peers, both directions: glibc's iconv
+// and ICU's converters, each held open across calls, doing the same conversion into a buffer
+// made once. Each pair runs interleaved (support/Interleave.h) and reports the ratio of our time
+// to the peer's.
 #include <benchmark/benchmark.h>
+#include <iconv.h>
 #include <unicode/ucnv.h>
 
-#include <chrono>
-#include <map>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "analytics/TextUtils.h"
+#include "support/Interleave.h"
 
 namespace {
 
 std::string MakeText(bool chinese, std::size_t bytes) {
-    const std::string unit = chinese ? "\xe4\xb8\xad\xe6\x96\x87\xe6\xb5\x8b\xe8\xaf\x95" : "abcdefghijkl";
+    // "中文测试" and an emoji: mostly two-byte GB18030 characters, now and then a four-byte one
+    const std::string unit =
+        chinese ? "\xe4\xb8\xad\xe6\x96\x87\xe6\xb5\x8b\xe8\xaf\x95\xf0\x9f\x98\x80" : "abcdefghijklmnop";
     std::string text;
-    while (text.size() < bytes) text += unit;
-    text.resize(bytes);  // both units are 12 bytes and 32 and 480 are multiples of 4, not of 3
-    if (chinese) {
-        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
-        if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
-        while (text.size() < bytes) text += 'a';  // pad with ASCII to the exact size
-    }
+    while (text.size() + unit.size() <= bytes) text += unit;
+    while (text.size() < bytes) text += 'a';  // pad with ASCII to the exact size
     return text;
 }
 
@@ -30,53 +30,99 @@ struct Case {
     bool chinese;
     std::size_t bytes;
 };
-constexpr Case kCases[] = {
-    {"ascii_32", false, 32}, {"ascii_480", false, 480}, {"chinese_32", true, 32}, {"chinese_480", true, 480}};
+constexpr Case kCases[] = {{"ascii_32", false, 32},
+                           {"chinese_32", true, 32},
+                           {"chinese_480", true, 480},
+                           {"chinese_64K", true, 64 * 1024}};
 
-// Time per call of each baseline case, measured by its own benchmark just before the measured case.
-std::map<std::string, double> baselineNanos;
-
-template <class F>
-double TimedLoop(benchmark::State& state, F&& call) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) call();
-    const double total =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    return state.iterations() > 0 ? total / static_cast<double>(state.iterations()) : 0;
+std::size_t BatchFor(std::size_t bytes) {
+    return 64 * 1024 / bytes + 1;
 }
 
-void BM_IcuConvert(benchmark::State& state, Case c) {
-    const std::string text = MakeText(c.chinese, c.bytes);
-    std::vector<char> out(text.size() * 4 + 8);
-    baselineNanos[c.name] = TimedLoop(state, [&] {
+class Iconv {
+  public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Iconv() { iconv_close(cd_); }
+    std::size_t Convert(const std::string_view in, std::vector<char>& out) {
+        char* src = const_cast<char*>(in.data());
+        std::size_t srcLeft = in.size();
+        char* dst = out.data();
+        std::size_t dstLeft = out.size();
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+        return out.size() - dstLeft;
+    }
+
+  private:
+    iconv_t cd_;
+};
+
+class Icu {
+  public:
+    Icu(const char* to, const char* from) {
         UErrorCode err = U_ZERO_ERROR;
-        const int32_t n = ucnv_convert("GB18030", "UTF-8", out.data(), static_cast<int32_t>(out.size()),
-                                       text.data(), static_cast<int32_t>(text.size()), &err);
-        benchmark::DoNotOptimize(n);
-        benchmark::ClobberMemory();
-    });
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+        to_ = ucnv_open(to, &err);
+        from_ = ucnv_open(from, &err);
+    }
+    ~Icu() {
+        ucnv_close(to_);
+        ucnv_close(from_);
+    }
+    std::size_t Convert(const std::string_view in, std::vector<char>& out) {
+        UErrorCode err = U_ZERO_ERROR;
+        char* dst = out.data();
+        const char* src = in.data();
+        ucnv_convertEx(to_, from_, &dst, out.data() + out.size(), &src, in.data() + in.size(), nullptr,
+                       nullptr, nullptr, nullptr, true, true, &err);
+        return static_cast<std::size_t>(dst - out.data());
+    }
+
+  private:
+    UConverter* to_ = nullptr;
+    UConverter* from_ = nullptr;
+};
+
+template <class Peer>
+void BM_Encode(benchmark::State& state, Case c, const char* peerName) {
+    const std::string text = MakeText(c.chinese, c.bytes);
+    Peer peer("GB18030", "UTF-8");
+    std::vector<char> out(text.size() * 4 + 16);
+    std::int32_t len = 0;
+    benchsupport::Interleave(
+        state, BatchFor(c.bytes),
+        [&] {
+            auto bytes = Ostrel::Utils::Utf8StringToGBKBytes(text, 0x7FFFFFFF, len);
+            benchmark::DoNotOptimize(bytes.data());
+        },
+        [&] { benchmark::DoNotOptimize(peer.Convert(text, out)); });
+    state.SetLabel(peerName);
 }
 
-void BM_Utf8StringToGBKBytes(benchmark::State& state, Case c) {
-    const std::string text = MakeText(c.chinese, c.bytes);
+template <class Peer>
+void BM_Decode(benchmark::State& state, Case c, const char* peerName) {
     std::int32_t len = 0;
-    const double ours = TimedLoop(state, [&] {
-        auto bytes = Ostrel::Utils::Utf8StringToGBKBytes(text, 0x7FFFFFFF, len);
-        benchmark::DoNotOptimize(bytes.data());
-        benchmark::ClobberMemory();
-    });
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    const auto baseline = baselineNanos.find(c.name);
-    if (baseline != baselineNanos.end() && baseline->second > 0)
-        state.counters["ratio"] = ours / baseline->second;
+    const std::vector<std::uint8_t> gb =
+        Ostrel::Utils::Utf8StringToGBKBytes(MakeText(c.chinese, c.bytes), 0x7FFFFFFF, len);
+    const std::string_view gbText(reinterpret_cast<const char*>(gb.data()), gb.size());
+    Peer peer("UTF-8", "GB18030");
+    std::vector<char> out(gb.size() * 4 + 16);
+    benchsupport::Interleave(
+        state, BatchFor(c.bytes),
+        [&] {
+            auto text = Ostrel::Utils::GBKBytesToUtf8String(gb);
+            benchmark::DoNotOptimize(text.data());
+        },
+        [&] { benchmark::DoNotOptimize(peer.Convert(gbText, out)); });
+    state.SetLabel(peerName);
 }
 
 int Register() {
     for (const Case& c : kCases) {
-        benchmark::RegisterBenchmark((std::string("icu_ucnv_convert/") + c.name).c_str(), BM_IcuConvert, c);
-        benchmark::RegisterBenchmark((std::string("Utf8StringToGBKBytes/") + c.name).c_str(),
-                                     BM_Utf8StringToGBKBytes, c);
+        const std::string n = c.name;
+        benchmark::RegisterBenchmark(("encode_vs_iconv/" + n).c_str(), BM_Encode<Iconv>, c, "iconv");
+        benchmark::RegisterBenchmark(("encode_vs_icu/" + n).c_str(), BM_Encode<Icu>, c, "icu held open");
+        benchmark::RegisterBenchmark(("decode_vs_iconv/" + n).c_str(), BM_Decode<Iconv>, c, "iconv");
+        benchmark::RegisterBenchmark(("decode_vs_icu/" + n).c_str(), BM_Decode<Icu>, c, "icu held open");
     }
     return 0;
 }
