@@ -8,6 +8,7 @@
 #include <engine/ComponentRegistry.h>
 #include <engine/Engine.h>
 #include <engine/SceneManager.h>
+#include <engine/ui/UIComponents.h>
 
 #include "app/HotUpdateLayer.h"
 #include "common/Errors.h"
@@ -20,6 +21,7 @@
 #include "host/BundleSignature.h"
 #include "host/GameStart.h"
 #include "host/LuaActivity.h"
+#include "scene/SceneComponents.h"
 
 namespace app {
 
@@ -157,7 +159,10 @@ void ClientProgram::Start() {
     engine::ComponentRegistry::Register<Kaltrin::GameStart>();
     engine::ComponentRegistry::Register<Kaltrin::GameStart_Wexo>();
     engine::ComponentRegistry::Register<Kaltrin::LuaActivity>();
+    engine::RegisterUIComponents();
+    scene::RegisterSceneComponents();
     Kaltrin::AddBootExportList();
+    scene::AddSceneExportList();
     HotUpdateLayer::Install(options_.dataDir);
     engine::SceneManager::AddSceneSource(std::make_shared<BootSceneSource>());
     if (!engine::SceneManager::LoadSceneAsync(kBootScene)) {

@@ -1,0 +1,78 @@
+#pragma once
+// A clean world for scene component tests: the engine on a virtual clock, the host's hub, facade
+// and timers forgotten, the settings store in a temporary folder, and the UI and scene components
+// registered for descriptions.
+#include <engine/ComponentRegistry.h>
+#include <engine/Engine.h>
+#include <engine/ui/UIComponents.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "framework/GuardedPrefs.h"
+#include "host/HallLogicApi.h"
+#include "host/HelperTimer.h"
+#include "host/Messenger.h"
+#include "scene/SceneComponents.h"
+
+namespace scene::testing {
+
+namespace fs = std::filesystem;
+
+class SceneFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        clock = engine::ResetForTests();
+        ResetHost();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::temp_directory_path() / ("hall_scene_" + std::to_string(::getpid()) + "_" +
+                                              info->test_suite_name() + "_" + info->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::create_directories(folder / "res");
+        engine::Resources::SetFolder((folder / "res").string());
+        framework::GuardedPrefs::Open(folder / "GuardedPrefs.db", "scene-tests");
+        engine::RegisterUIComponents();
+        RegisterSceneComponents();
+    }
+
+    void TearDown() override {
+        engine::ResetForTests();
+        ResetHost();
+        framework::GuardedPrefs::Reset();
+        fs::remove_all(folder);
+    }
+
+    // One frame of `seconds` of game time.
+    void Frame(double seconds = 0.1) { engine::StepFrame(*clock, seconds); }
+
+    // Writes a file of the resources folder ("<path><suffix>").
+    void WriteResource(const std::string& path, const std::string& text,
+                       const std::string& suffix = ".template.json") {
+        const fs::path file = folder / "res" / (path + suffix);
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+    // Makes an object of the active scene from one object description (a template file).
+    engine::Handle<engine::SceneObject> Build(const std::string& objectJson,
+                                              const std::string& name = "Built") {
+        WriteResource("Tests/" + name, objectJson);
+        return engine::Object::Instantiate(engine::Resources::Load("Tests/" + name));
+    }
+
+    std::shared_ptr<engine::VirtualClock> clock;
+    fs::path folder;
+
+  private:
+    static void ResetHost() {
+        Kaltrin::HelperTimer::Reset();
+        Kaltrin::Messenger::Reset();
+        Kaltrin::HallLogicApi::Reset();
+    }
+};
+
+}  // namespace scene::testing
