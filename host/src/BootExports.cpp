@@ -12,6 +12,7 @@
 #include "host/PathManager.h"
 #include "script/Bind.h"
 #include "script/Engine.h"
+#include "script/EngineUIExportList.h"
 
 namespace Kaltrin {
 
@@ -26,6 +27,7 @@ std::vector<script::RegisterFn> BootExportList() {
 }
 
 void AddBootExportList() {
+    script::AddEngineUIExportList();
     script::AddRegistrationList(kBootExportListName, kProgramExportOrder, &BootExportList);
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/Errors.h"
 #include "framework/HostLog.h"
+#include "script/Bridge.h"
 
 namespace Kaltrin {
 
@@ -36,6 +37,9 @@ void FreeRetired() {
 }  // namespace
 
 Lua::Lua() : state_(std::make_unique<script::State>()) {
+    // The errors of scripts' callbacks go to the host logger, with every other script error.
+    script::SetErrorReporter(
+        [](const std::exception& error) { framework::HostLog::Error("script callback failed", error); });
     luaState = state_->Raw();
     state_->Initialize([this] {
         isReady = true;

@@ -12,7 +12,7 @@ inline constexpr int kProgramExportOrder = 3;
 inline constexpr const char* kBootExportListName = "BootExportList";
 
 std::vector<script::RegisterFn> BootExportList();
-// Adds the list to the binding layer's lists (idempotent).
+// Adds the list, and the engine UI's list it builds on, to the binding layer's lists (idempotent).
 void AddBootExportList();
 
 }  // namespace Kaltrin

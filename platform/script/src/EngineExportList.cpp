@@ -10,9 +10,9 @@
 namespace script {
 
 // The engine classes that components and scripts use, bases before the classes that derive
-// from them; the UI classes are among them too.
+// from them.
 std::vector<RegisterFn> EngineExportList() {
-    std::vector<RegisterFn> list{
+    return {
         &Register<engine::Object>,
         &Register<engine::SceneObject>,
         &Register<engine::Component>,
@@ -41,8 +41,6 @@ std::vector<RegisterFn> EngineExportList() {
         &Register<engine::AssetBundleRequest>,
         &Register<engine::AssetBundle>,
     };
-    for (RegisterFn fn : EngineUIExportList()) list.push_back(fn);
-    return list;
 }
 
 std::vector<RegisterFn> EngineAdsExportList() {

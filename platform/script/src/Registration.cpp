@@ -26,7 +26,6 @@ std::mutex& ListMutex() {
 std::vector<Entry>& Lists() {
     static std::vector<Entry> lists{
         {"EngineExportList", kEngineOrder, &EngineExportList},
-        {"EngineUIExportList", kEngineUIOrder, &EngineUIExportList},
         {"EngineAdsExportList", kEngineAdsOrder, &EngineAdsExportList},
     };
     return lists;

@@ -71,13 +71,6 @@ TEST_F(EngineObjects, AProgramClassReachesItsEngineBases) {
     EXPECT_EQ(Eval<std::string>("local v = spinner.transform.position return tostring(v.x)"), "0");
 }
 
-TEST_F(EngineObjects, TheEngineListsCarryTheUIClassesWithTheirBases) {
-    // Engine.Image derives from Graphic, Behaviour, Component and Object: Object's statics reach it.
-    EXPECT_TRUE(
-        Eval<bool>("return type(Engine.Image) == 'table' and Engine.Image.Destroy == Engine.Object.Destroy"));
-    EXPECT_TRUE(Eval<bool>("return type(Engine.Slider.SliderEvent) == 'table'"));
-}
-
 TEST_F(EngineObjects, DestroyedObjectsTestAsNull) {
     state.DoString("obj = spinner.sceneObject");
     EXPECT_FALSE(Eval<bool>("return IsNull(obj) or IsNull(spinner)"));

@@ -1,12 +1,13 @@
 // The script state: loading, paths, references, disposal, callback bridges and the main-thread rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <string_view>
 #include <thread>
 
 #include "Zoo.h"
-#include "framework/LogCapture.h"
 #include "script/Bridge.h"
 #include "script/Registration.h"
 #include "script/State.h"
@@ -52,6 +53,24 @@ struct Relay {
 void Relay::Dispose() {
     state->Dispose();
 }
+
+// Collects what bridged callbacks report while it lives.
+class Reports {
+  public:
+    Reports()
+        : previous_(
+              script::SetErrorReporter([this](const std::exception& e) { texts_.push_back(e.what()); })) {}
+    ~Reports() { script::SetErrorReporter(std::move(previous_)); }
+    bool Contains(std::string_view part) const {
+        return std::any_of(texts_.begin(), texts_.end(),
+                           [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    }
+    std::size_t size() const { return texts_.size(); }
+
+  private:
+    std::vector<std::string> texts_;
+    script::ErrorReporter previous_;
+};
 
 std::vector<script::RegisterFn> List() {
     return {&script::Register<zoo::Lamp>, &script::Register<Relay>};
@@ -212,7 +231,7 @@ TEST_F(StateTest, BridgesOfOneFunctionCompareEqual) {
 }
 
 TEST_F(StateTest, ErrorsOfABridgedFunctionAreReportedAndSurvived) {
-    framework::LogCapture log;
+    Reports reports;
     state->DoString(R"(
         calls = 0
         Zoo.Relay.Add(function(v) calls = calls + 1 error('bad value ' .. v) end)
@@ -221,7 +240,7 @@ TEST_F(StateTest, ErrorsOfABridgedFunctionAreReportedAndSurvived) {
                     "@listeners");
     Relay::Fire(7);
     EXPECT_EQ(state->GetItem("calls").As<int>(), 2);
-    EXPECT_TRUE(log.Contains(framework::LogLevel::Error, "listeners:3: bad value 7")) << log.Entries().size();
+    EXPECT_TRUE(reports.Contains("listeners:3: bad value 7")) << reports.size();
     // Native callables pushed to scripts work too.
     int got = 0;
     Relay::progress = [&](float f) { got = static_cast<int>(f * 10); };
@@ -243,9 +262,9 @@ TEST_F(StateTest, ReferencesOutliveTheirState) {
     Function f = state->GetFunction("cb");
     state->Dispose();
     EXPECT_THROW(f.Call(1), common::InvalidOperationException);
-    framework::LogCapture log;
+    Reports reports;
     Relay::Fire(1);  // reported, not crashed
-    EXPECT_TRUE(log.Contains(framework::LogLevel::Error, "disposed"));
+    EXPECT_TRUE(reports.Contains("disposed"));
 }
 
 // A script value kept natively across the state's end never reads the next state's registry.

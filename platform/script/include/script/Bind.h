@@ -78,8 +78,9 @@ int Guarded(lua_State* L, int level, Body&& body) {
     RaiseTop(L, level);
 }
 
-// A wrapper: `Run` is its body, given the member. Not flattened: inlining every member's whole call tree into its wrapper grew the client's code
-// by a twentieth for a few per cent on one-line members.
+// A wrapper: `Run` is its body, given the member. Not flattened: inlining every member's whole
+// call tree into its wrapper grew the client's code by a twentieth for a few per cent on one-line
+// members.
 template <auto f, int (*Run)(lua_State*, const decltype(f)&)>
 int FromConstant(lua_State* L) {
     return Run(L, f);

@@ -1,6 +1,6 @@
 #pragma once
 // Callback bridges: a script function standing where native code expects a callback. The bridge
-// calls the function under a protected call; a script error is reported on the host logger and
+// calls the function under a protected call; a script error goes to the installed reporter and
 // the caller carries on. Two bridges of the same script function compare equal, so a listener
 // added with a function can be removed with the same function.
 #include <lua.hpp>
@@ -16,7 +16,12 @@
 
 namespace script {
 
-// Reports a script error of a bridged callback on the host logger.
+// Where the script errors of bridged callbacks go. A layer above installs one (the host sends
+// them to its logger); with none, they are written to the standard error stream.
+using ErrorReporter = std::function<void(const std::exception& error)>;
+// Installs a reporter (null: the default) and returns the one it replaces.
+ErrorReporter SetErrorReporter(ErrorReporter reporter);
+// Reports a script error of a bridged callback.
 void ReportCallbackError(const std::exception& error);
 
 template <class Sig>

@@ -1,3 +1,5 @@
+#include "script/EngineUIExportList.h"
+
 #include "engine/ui/BaseMeshEffect.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Camera.h"
@@ -13,11 +15,9 @@
 #include "engine/ui/VertexStream.h"
 #include "script/Bind.h"
 #include "script/Engine.h"
-#include "script/Registration.h"
 
 namespace script {
 
-// The engine's render and UI classes, bases first (their engine bases are in the engine list).
 std::vector<RegisterFn> EngineUIExportList() {
     return {
         &Register<engine::Material>,       &Register<engine::Renderer>,
@@ -29,6 +29,10 @@ std::vector<RegisterFn> EngineUIExportList() {
         &Register<engine::BaseMeshEffect>, &Register<engine::UIVertex>,
         &Register<engine::VertexStream>,
     };
+}
+
+void AddEngineUIExportList() {
+    AddRegistrationList("EngineUIExportList", kEngineUIOrder, &EngineUIExportList);
 }
 
 }  // namespace script
