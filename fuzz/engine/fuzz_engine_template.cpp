@@ -1,4 +1,5 @@
 // Template descriptions from anywhere: a bad one throws FormatException and leaves nothing.
+#include <engine/ComponentRegistry.h>
 #include <engine/Engine.h>
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <engine/SceneManager.h>
 
 #include "Description.h"
+#include "Paths.h"
 #include "World.h"
 
 #include <zip.h>
@@ -20,10 +21,6 @@ enum class EntryKind { Text, Sprite, Template, Scene };
 
 bool EndsWith(const std::string& s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-std::string FileName(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 }  // namespace
 
@@ -125,7 +122,7 @@ struct AssetBundle::Impl {
             if (!detail::IsSafeRelativePath(path))
                 return origin + ": entry '" + path + "' would leave the archive's folder";
             Entry e{static_cast<zip_uint64_t>(i), path, {}, {}, EntryKind::Text, {}};
-            std::string file = FileName(path);
+            std::string file = detail::LastSegment(path);
             auto strip = [&](std::string_view suffix) {
                 e.name = file.substr(0, file.size() - suffix.size());
                 e.scenePath = path.substr(0, path.size() - suffix.size());
@@ -214,8 +211,8 @@ class CreateStep final : public detail::Stepper {
         }
         auto& w = World::Get();
         auto* bundle = static_cast<AssetBundle*>(w.OwnAsset(std::make_unique<AssetBundle>(std::move(impl))));
-        bundle->SetName(FileName(path_));
-        w.bundles.push_back(bundle);
+        bundle->SetName(detail::LastSegment(path_));
+        w.AddBundle(bundle);
         BundleAccess::Finish(*req_, Handle<AssetBundle>(bundle));
         return true;
     }
@@ -287,7 +284,7 @@ AssetBundle::~AssetBundle() = default;
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& path,
                                                                          BytesCheck check) {
     auto req = std::make_shared<AssetBundleCreateRequest>();
-    World::Get().operations.push_back(std::make_shared<CreateStep>(req, path, std::move(check), true));
+    World::Get().AddOperation(std::make_shared<CreateStep>(req, path, std::move(check), true));
     return req;
 }
 
@@ -295,20 +292,19 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromMemoryAsync(std::
                                                                            std::string origin) {
     auto req = std::make_shared<AssetBundleCreateRequest>();
     *BundleAccess::Bytes(*req) = std::move(bytes);
-    World::Get().operations.push_back(
-        std::make_shared<CreateStep>(req, std::move(origin), BytesCheck{}, false));
+    World::Get().AddOperation(std::make_shared<CreateStep>(req, std::move(origin), BytesCheck{}, false));
     return req;
 }
 
 std::vector<Handle<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() {
     std::vector<Handle<AssetBundle>> out;
-    for (AssetBundle* b : World::Get().bundles) out.emplace_back(b);
+    for (AssetBundle* b : World::Get().bundles()) out.emplace_back(b);
     return out;
 }
 
 std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAllAssetsAsync() {
     auto req = std::make_shared<AssetBundleRequest>();
-    World::Get().operations.push_back(std::make_shared<LoadAllStep>(req, Handle<AssetBundle>(this)));
+    World::Get().AddOperation(std::make_shared<LoadAllStep>(req, Handle<AssetBundle>(this)));
     return req;
 }
 
@@ -359,12 +355,9 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     if (unloadAllLoadedObjects)
         for (auto& e : impl_->entries)
             if (e.loaded) Object::DestroyImmediate(e.loaded);
-    std::erase(w.bundles, this);
-    auto it = w.assets.find(GetInstanceID());
-    if (it == w.assets.end()) return;
-    auto owned = std::move(it->second);  // this dies at the end of the function
-    w.assets.erase(it);
-    MarkDead();
+    w.RemoveBundle(this);
+    auto owned = w.ReleaseAsset(this);  // this dies at the end of the function
+    if (owned) MarkDead();
 }
 
 }  // namespace engine

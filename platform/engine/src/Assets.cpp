@@ -1,6 +1,7 @@
 #include <engine/Assets.h>
 
 #include "Description.h"
+#include "Paths.h"
 #include "World.h"
 
 #include <fstream>
@@ -56,29 +57,23 @@ std::optional<std::string> ReadWhole(const std::string& path) {
     return ss.str();
 }
 
-std::string LastSegment(std::string_view path) {
-    auto slash = path.find_last_of('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
 }  // namespace
 
 void Resources::SetFolder(std::string folder) {
-    auto& w = World::Get();
-    w.resourcesFolder = std::move(folder);
-    w.resourcesCache.clear();
+    World::Get().SetResourcesFolder(std::move(folder));
 }
 
 std::string Resources::folder() {
-    return World::Get().resourcesFolder;
+    return World::Get().resourcesFolder();
 }
 
 Handle<Object> Resources::Load(std::string_view path) {
     auto& w = World::Get();
-    if (w.resourcesFolder.empty() || !detail::IsSafeRelativePath(path)) return {};
+    if (w.resourcesFolder().empty() || !detail::IsSafeRelativePath(path)) return {};
     std::string key(path);
-    if (auto it = w.resourcesCache.find(key); it != w.resourcesCache.end() && it->second) return it->second;
-    const std::string base = w.resourcesFolder + "/" + key;
-    const std::string name = LastSegment(path);
+    if (Handle<Object> cached = w.CachedResource(key)) return cached;
+    const std::string base = w.resourcesFolder() + "/" + key;
+    const std::string name = detail::LastSegment(path);
     Handle<Object> made;
     if (auto text = ReadWhole(base + ".template.json")) {
         auto desc = detail::ParseTemplate(*text, base + ".template.json");
@@ -94,7 +89,7 @@ Handle<Object> Resources::Load(std::string_view path) {
             }
         }
     }
-    if (made) w.resourcesCache[key] = made;
+    if (made) w.CacheResource(key, made);
     return made;
 }
 

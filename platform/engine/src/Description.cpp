@@ -186,9 +186,9 @@ class Builder final : public FieldContext {
 Handle<Object> Builder::FindAsset(const std::string& name, const std::function<bool(Object&)>& accept) {
     if (AssetBundle* own = desc_.bundle.Get())
         if (auto h = FindBundleAsset(*own, name, accept)) return h;
-    for (AssetBundle* b : World::Get().bundles)
+    for (AssetBundle* b : World::Get().bundles())
         if (auto h = FindBundleAsset(*b, name, accept)) return h;
-    if (!World::Get().resourcesFolder.empty()) {
+    if (!World::Get().resourcesFolder().empty()) {
         Handle<Object> h = Resources::Load(name);
         if (h && accept(*h)) return h;
     }
@@ -250,22 +250,22 @@ std::vector<SceneObject*> Build(const Description& d, const std::shared_ptr<Scen
     auto& w = World::Get();
     Builder b(d);
     std::vector<SceneObject*> roots;
-    ++w.buildDepth;
+    w.BeginBuild();
     try {
         for (const auto& od : d.roots) roots.push_back(b.Make(od, scene, parent));
         b.SetFields();
     } catch (...) {
         b.Abandon();
-        --w.buildDepth;
+        w.EndBuild();
         throw;
     }
-    --w.buildDepth;
+    w.EndBuild();
     return roots;
 }
 
 Handle<SceneObject> InstantiateTemplate(const Template& t, Transform* parent) {
     auto& w = World::Get();
-    std::shared_ptr<SceneData> scene = parent ? parent->sceneObject()->scene().data() : w.activeScene;
+    std::shared_ptr<SceneData> scene = parent ? parent->sceneObject()->scene().data() : w.activeScene();
     SceneObject* root = Build(*t.description(), scene, parent).front();
     w.WakeTree(root);
     return Handle<SceneObject>(root);

@@ -3,6 +3,7 @@
 #include <engine/SceneManager.h>
 
 #include "Description.h"
+#include "Paths.h"
 #include "World.h"
 
 #include <fstream>
@@ -12,33 +13,6 @@ namespace engine {
 
 using detail::SceneData;
 using detail::World;
-
-// ---- Scene --------------------------------------------------------------------------------
-
-bool Scene::IsValid() const {
-    return data_ && data_->loaded;
-}
-bool Scene::isLoaded() const {
-    return IsValid();
-}
-std::string Scene::name() const {
-    return data_ ? data_->name : std::string();
-}
-std::string Scene::path() const {
-    return data_ ? data_->path : std::string();
-}
-int Scene::handle() const {
-    return data_ ? data_->id : 0;
-}
-int Scene::rootCount() const {
-    return data_ ? static_cast<int>(data_->roots.size()) : 0;
-}
-std::vector<Handle<SceneObject>> Scene::GetRootSceneObjects() const {
-    std::vector<Handle<SceneObject>> out;
-    if (data_)
-        for (SceneObject* go : data_->roots) out.emplace_back(go);
-    return out;
-}
 
 // ---- sources ------------------------------------------------------------------------------
 
@@ -62,7 +36,7 @@ std::optional<SceneFile> FolderSceneSource::Find(const std::string& sceneName) {
 }
 
 std::optional<SceneFile> LoadedBundlesSceneSource::Find(const std::string& sceneName) {
-    for (AssetBundle* b : World::Get().bundles)
+    for (AssetBundle* b : World::Get().bundles())
         if (auto f = b->FindScene(sceneName)) return f;
     return std::nullopt;
 }
@@ -92,19 +66,10 @@ class SceneLoad final : public AsyncOperation, public detail::Stepper {
                     break;
             }
             auto scene = w.NewScene(name_);
-            std::vector<SceneObject*> roots = detail::Build(*desc_, scene, nullptr);
-            if (mode_ == LoadSceneMode::Single) {
-                // Objects that the old scenes' hooks create while they die land in the new one.
-                w.activeScene = scene;
-                auto old = w.scenes;
-                for (auto& s : old) w.UnloadScene(s);
-            }
-            w.scenes.push_back(scene);
-            if (!w.activeScene) w.activeScene = scene;
-            for (SceneObject* go : roots) w.WakeTree(go);
+            w.AddLoadedScene(scene, detail::Build(*desc_, scene, nullptr), mode_);
             progress_ = 1;
             done_ = true;
-            w.sceneLoaded.Raise(Scene(scene), mode_);
+            w.sceneLoaded().Raise(Scene(scene), mode_);
         } catch (const std::exception& e) {
             error_ = e.what();
             Debug::LogError(std::string("Scene '") + name_ + "' failed to load: " + error_);
@@ -138,28 +103,26 @@ class SceneUnload final : public AsyncOperation, public detail::Stepper {
 }  // namespace
 
 Scene SceneManager::GetActiveScene() {
-    return Scene(World::Get().activeScene);
+    return Scene(World::Get().activeScene());
 }
 
 bool SceneManager::SetActiveScene(const Scene& scene) {
-    if (!scene.IsValid() || scene.data() == World::Get().keptScene) return false;
-    World::Get().activeScene = scene.data();
-    return true;
+    return World::Get().SetActiveScene(scene.data());
 }
 
 int SceneManager::sceneCount() {
-    return static_cast<int>(World::Get().scenes.size());
+    return static_cast<int>(World::Get().scenes().size());
 }
 
 Scene SceneManager::GetSceneAt(int index) {
-    auto& s = World::Get().scenes;
+    const auto& s = World::Get().scenes();
     if (index < 0 || index >= static_cast<int>(s.size()))
         throw common::ArgumentException("The scene index " + std::to_string(index) + " is out of range.");
     return Scene(s[static_cast<std::size_t>(index)]);
 }
 
 Scene SceneManager::GetSceneByName(const std::string& name) {
-    for (auto& s : World::Get().scenes)
+    for (auto& s : World::Get().scenes())
         if (s->name == name || s->path == name) return Scene(s);
     return {};
 }
@@ -167,12 +130,10 @@ Scene SceneManager::GetSceneByName(const std::string& name) {
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& sceneName,
                                                              LoadSceneMode mode) {
     auto& w = World::Get();
-    for (auto& source : w.sceneSources) {
-        if (auto file = source->Find(sceneName)) {
-            auto op = std::make_shared<SceneLoad>(sceneName, std::move(*file), mode);
-            w.operations.push_back(op);
-            return op;
-        }
+    if (auto file = w.FindSceneFile(sceneName)) {
+        auto op = std::make_shared<SceneLoad>(sceneName, std::move(*file), mode);
+        w.AddOperation(op);
+        return op;
     }
     Debug::LogError("Scene '" + sceneName + "' couldn't be loaded: no scene source has it.");
     return nullptr;
@@ -180,16 +141,16 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const Scene& scene) {
     auto& w = World::Get();
-    if (!scene.IsValid() || scene.data() == w.keptScene) {
+    if (!scene.IsValid() || scene.data() == w.keptScene()) {
         Debug::LogError("Scene to unload is invalid");
         return nullptr;
     }
-    if (w.scenes.size() == 1) {
+    if (w.scenes().size() == 1) {
         Debug::LogError("Unloading the last loaded scene '" + scene.name() + "' is not supported.");
         return nullptr;
     }
     auto op = std::make_shared<SceneUnload>(scene.data());
-    w.operations.push_back(op);
+    w.AddOperation(op);
     return op;
 }
 
@@ -198,24 +159,24 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const std::string
 }
 
 int SceneManager::AddSceneLoaded(std::function<void(Scene, LoadSceneMode)> handler) {
-    return World::Get().sceneLoaded.Add(std::move(handler));
+    return World::Get().sceneLoaded().Add(std::move(handler));
 }
 void SceneManager::RemoveSceneLoaded(int id) {
-    World::Get().sceneLoaded.Remove(id);
+    World::Get().sceneLoaded().Remove(id);
 }
 int SceneManager::AddSceneUnloaded(std::function<void(Scene)> handler) {
-    return World::Get().sceneUnloaded.Add(std::move(handler));
+    return World::Get().sceneUnloaded().Add(std::move(handler));
 }
 void SceneManager::RemoveSceneUnloaded(int id) {
-    World::Get().sceneUnloaded.Remove(id);
+    World::Get().sceneUnloaded().Remove(id);
 }
 
 void SceneManager::AddSceneSource(std::shared_ptr<ISceneSource> source) {
     if (!source) throw common::ArgumentNullException("source");
-    World::Get().sceneSources.push_back(std::move(source));
+    World::Get().AddSceneSource(std::move(source));
 }
 void SceneManager::ClearSceneSources() {
-    World::Get().sceneSources.clear();
+    World::Get().ClearSceneSources();
 }
 
 }  // namespace engine

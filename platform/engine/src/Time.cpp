@@ -1,6 +1,3 @@
-// The clock, game time and the frame loop.
-#include <engine/Engine.h>
-#include <engine/FrameLoop.h>
 #include <engine/Time.h>
 
 #include "World.h"
@@ -38,116 +35,48 @@ std::int64_t VirtualClock::WallTicks() const {
 }
 
 std::int64_t Clock::NowTicks() {
-    return World::Get().clock->WallTicks();
+    return World::Get().clock().WallTicks();
 }
 IClock& Clock::Current() {
-    return *World::Get().clock;
+    return World::Get().clock();
 }
 void Clock::Set(std::shared_ptr<IClock> clock) {
     World::Get().InstallClock(std::move(clock));
 }
 
 float Time::time() {
-    return static_cast<float>(World::Get().time);
+    return static_cast<float>(World::Get().frameTime().time);
 }
 float Time::deltaTime() {
-    auto& w = World::Get();
-    return w.inFixedStep ? w.fixedDelta : static_cast<float>(w.delta);
+    const auto& t = World::Get().frameTime();
+    return t.inFixedStep ? t.fixedDelta : static_cast<float>(t.delta);
 }
 float Time::unscaledDeltaTime() {
-    return static_cast<float>(World::Get().unscaledDelta);
+    return static_cast<float>(World::Get().frameTime().unscaledDelta);
 }
 float Time::unscaledTime() {
-    return static_cast<float>(World::Get().unscaledTime);
+    return static_cast<float>(World::Get().frameTime().unscaledTime);
 }
 float Time::realtimeSinceStartup() {
     auto& w = World::Get();
-    return static_cast<float>(w.clock->Seconds() - w.startSeconds);
+    return static_cast<float>(w.clock().Seconds() - w.frameTime().startSeconds);
 }
 float Time::timeScale() {
-    return World::Get().timeScale;
+    return World::Get().frameTime().timeScale;
 }
 void Time::SetTimeScale(float scale) {
     if (!(scale >= 0)) throw common::ArgumentOutOfRangeException("Time scale must be 0 or more.");
-    World::Get().timeScale = scale;
+    World::Get().SetTimeScale(scale);
 }
 int Time::frameCount() {
-    return World::Get().frameCount;
+    return World::Get().frameTime().frameCount;
 }
 float Time::fixedDeltaTime() {
-    return World::Get().fixedDelta;
+    return World::Get().frameTime().fixedDelta;
 }
 void Time::SetFixedDeltaTime(float seconds) {
     if (!(seconds > 0)) throw common::ArgumentOutOfRangeException("The fixed step must be above 0.");
-    World::Get().fixedDelta = seconds;
-}
-
-void FrameLoop::Step() {
-    World::Get().Step();
-}
-
-}  // namespace engine
-
-namespace engine::detail {
-
-template <class F>
-void World::ForEachActive(F&& f) {
-    std::vector<Handle<Behaviour>> list;
-    for (const BehaviourSlot& s : behaviours)
-        if (s.behaviour && s.behaviour->isActiveAndEnabled()) list.emplace_back(s.behaviour);
-    for (auto& h : list)
-        if (Behaviour* b = h.Get()) CallHook(b, [&] { f(b); });
-}
-
-void World::DeliverPause(bool paused) {
-    ForEachActive([paused](Behaviour* b) { b->OnApplicationPause(paused); });
-}
-void World::DeliverFocus(bool focused) {
-    ForEachActive([focused](Behaviour* b) { b->OnApplicationFocus(focused); });
-}
-void World::DeliverQuit() {
-    ForEachActive([](Behaviour* b) { b->OnApplicationQuit(); });
-}
-
-}  // namespace engine::detail
-
-namespace engine {
-
-void FrameLoop::Pause(bool paused) {
-    World::Get().DeliverPause(paused);
-}
-void FrameLoop::Focus(bool focused) {
-    World::Get().DeliverFocus(focused);
-}
-void FrameLoop::Quit() {
-    World::Get().DeliverQuit();
-    World::Get().quitting = true;
-}
-bool FrameLoop::isQuitting() {
-    return World::Get().quitting;
-}
-
-int FrameLoop::AddLateFrameCallback(std::function<void()> callback) {
-    return World::Get().AddLateFrame(std::move(callback));
-}
-
-void FrameLoop::RemoveLateFrameCallback(int id) {
-    World::Get().RemoveLateFrame(id);
-}
-
-std::shared_ptr<VirtualClock> ResetForTests() {
-    auto clock = std::make_shared<VirtualClock>();
-    auto& w = World::Get();
-    w.Reset();
-    w.InstallClock(clock);
-    Random::InitState(0);
-    Screen::SetResolution(1920, 1080);
-    return clock;
-}
-
-void StepFrame(VirtualClock& clock, double seconds) {
-    clock.Advance(seconds);
-    FrameLoop::Step();
+    World::Get().SetFixedDelta(seconds);
 }
 
 }  // namespace engine

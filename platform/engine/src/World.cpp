@@ -3,6 +3,8 @@
 #include <engine/AssetBundle.h>
 #include <engine/Debug.h>
 
+#include "Paths.h"
+
 #include <algorithm>
 
 namespace engine::detail {
@@ -19,100 +21,75 @@ World::World() {
 World::~World() {
     // At process exit: free everything without running hooks, which may reach statics that
     // are already gone.
-    for (auto& r : routines) StopRoutine(r.get());
-    routines.clear();
-    objects.clear();
-    assets.clear();
+    routines_.StopAll();
+    objects_.clear();
+    assets_.clear();
 }
 
 void World::InstallClock(std::shared_ptr<IClock> c) {
-    clock = c ? std::move(c) : std::make_shared<RealClock>();
-    startSeconds = lastSeconds = clock->Seconds();
+    clock_ = c ? std::move(c) : std::make_shared<RealClock>();
+    time_.startSeconds = lastSeconds_ = clock_->Seconds();
 }
 
 void World::Reset() {
     // Tear down with hooks, as at the end of the program; routines first so none resumes.
-    for (auto& r : routines) StopRoutine(r.get());
-    routines.clear();
-    for (auto* b : std::vector<AssetBundle*>(bundles)) b->Unload(true);
+    routines_.StopAll();
+    for (auto* b : std::vector<AssetBundle*>(bundles_)) b->Unload(true);
     std::vector<Handle<SceneObject>> roots;
-    for (auto& [id, go] : objects)
+    for (auto& [id, go] : objects_)
         if (!go->transform_->parent_) roots.emplace_back(go.get());
     for (auto& h : roots)
         if (h) DestroyObjectNow(h.Get());
-    for (auto& [id, a] : assets) {
+    for (auto& [id, a] : assets_) {
         (void)id;
         a->MarkDead();
     }
-    assets.clear();
-    objects.clear();
-    behaviours.clear();
-    pendingStart.clear();
-    behaviourHoles = false;
-    destroyQueue.clear();
-    operations.clear();
-    bundles.clear();
-    resourcesCache.clear();
-    resourcesFolder.clear();
-    sceneSources.clear();
-    sceneLoaded.Clear();
-    sceneUnloaded.Clear();
-    for (auto& s : scenes) s->loaded = false;
-    scenes.clear();
-    if (keptScene) keptScene->loaded = false;
-    ClearLateFrame();
-    buildDepth = 0;
-    nextRoutineId = 0;
-    endPhases = 0;
-    time = unscaledTime = delta = unscaledDelta = accumulator = 0;
-    timeScale = 1;
-    fixedDelta = 0.02f;
-    frameCount = 0;
-    inFixedStep = false;
-    quitting = false;
-    keptScene = std::make_shared<SceneData>();
-    keptScene->id = ++nextSceneId;
-    keptScene->name = keptScene->path = "KeepAcrossScenes";
-    activeScene = NewScene("Untitled");
-    scenes.push_back(activeScene);
-    InstallClock(clock);
+    assets_.clear();
+    objects_.clear();
+    behaviours_.clear();
+    pendingStart_.clear();
+    behaviourHoles_ = false;
+    destroyQueue_.clear();
+    operations_.clear();
+    bundles_.clear();
+    resourcesCache_.clear();
+    resourcesFolder_.clear();
+    sceneSources_.clear();
+    sceneLoaded_.Clear();
+    sceneUnloaded_.Clear();
+    for (auto& s : scenes_) s->loaded = false;
+    scenes_.clear();
+    if (keptScene_) keptScene_->loaded = false;
+    lateFrame_.Clear();
+    buildDepth_ = 0;
+    time_.time = time_.unscaledTime = time_.delta = time_.unscaledDelta = accumulator_ = 0;
+    time_.timeScale = 1;
+    time_.fixedDelta = 0.02f;
+    time_.frameCount = 0;
+    time_.inFixedStep = false;
+    quitting_ = false;
+    keptScene_ = std::make_shared<SceneData>();
+    keptScene_->id = ++nextSceneId_;
+    keptScene_->name = keptScene_->path = "KeepAcrossScenes";
+    activeScene_ = NewScene("Untitled");
+    scenes_.push_back(activeScene_);
+    InstallClock(clock_);
 }
 
 std::shared_ptr<SceneData> World::NewScene(std::string path) {
     auto s = std::make_shared<SceneData>();
-    s->id = ++nextSceneId;
-    s->name = SceneNameFromPath(path);
+    s->id = ++nextSceneId_;
+    s->name = LastSegment(path);
     s->path = std::move(path);
     return s;
 }
 
-std::string SceneNameFromPath(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool IsSafeRelativePath(std::string_view path) {
-    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
-        path.find('\0') != std::string_view::npos)
-        return false;
-    if (path.size() >= 2 && path[1] == ':') return false;  // a drive letter
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        auto end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        auto seg = path.substr(start, end - start);
-        if (seg == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-// ---- objects ------------------------------------------------------------------------------
+// ---- objects -------------------------------------------------------------------------------
 
 SceneObject* World::NewObject(std::string name, const std::shared_ptr<SceneData>& scene) {
     auto go = std::make_unique<SceneObject>(std::move(name));
     SceneObject* raw = go.get();
-    objects.emplace(raw->GetInstanceID(), std::move(go));
+    objects_.emplace(raw->GetInstanceID(), std::move(go));
     raw->scene_ = scene;
     AddRoot(raw);
     return raw;
@@ -133,20 +110,28 @@ void World::SetScene(SceneObject* go, const std::shared_ptr<SceneData>& scene) {
 
 Object* World::OwnAsset(std::unique_ptr<Object> asset) {
     Object* raw = asset.get();
-    assets.emplace(raw->GetInstanceID(), std::move(asset));
+    assets_.emplace(raw->GetInstanceID(), std::move(asset));
     return raw;
 }
 
+std::unique_ptr<Object> World::ReleaseAsset(const Object* asset) {
+    auto it = assets_.find(asset->GetInstanceID());
+    if (it == assets_.end()) return nullptr;
+    auto owned = std::move(it->second);
+    assets_.erase(it);
+    return owned;
+}
+
 void World::RegisterBehaviour(Behaviour* b) {
-    b->slot_ = behaviours.size();
-    behaviours.push_back({b, b->frameHooks_});
-    pendingStart.emplace_back(b);
+    b->slot_ = behaviours_.size();
+    behaviours_.push_back({b, b->frameHooks_});
+    pendingStart_.emplace_back(b);
 }
 
 void World::UnregisterBehaviour(Behaviour* b) {
-    if (b->slot_ < behaviours.size() && behaviours[b->slot_].behaviour == b) {
-        behaviours[b->slot_].behaviour = nullptr;
-        behaviourHoles = true;
+    if (b->slot_ < behaviours_.size() && behaviours_[b->slot_].behaviour == b) {
+        behaviours_[b->slot_].behaviour = nullptr;
+        behaviourHoles_ = true;
     }
 }
 
@@ -182,7 +167,7 @@ void World::RefreshActive(SceneObject* root) {
         for (Transform* child : go->transform_->children_) settle(child->owner_);
     };
     settle(root);
-    if (buildDepth > 0) return;
+    if (buildDepth_ > 0) return;
     std::vector<Handle<Behaviour>> toSync;
     for (SceneObject* go : changed) {
         if (!go->activeInHierarchy_) {
@@ -213,11 +198,7 @@ void World::DestroyNow(Object* obj) {
     if (auto* go = dynamic_cast<SceneObject*>(obj)) return DestroyObjectNow(go);
     if (auto* c = dynamic_cast<Component*>(obj)) return DestroyComponentNow(c);
     if (auto* bundle = dynamic_cast<AssetBundle*>(obj)) return bundle->Unload(false);
-    auto it = assets.find(obj->GetInstanceID());
-    if (it == assets.end()) return;
-    auto owned = std::move(it->second);
-    assets.erase(it);
-    owned->MarkDead();
+    if (auto owned = ReleaseAsset(obj)) owned->MarkDead();
 }
 
 void World::DestroyObjectNow(SceneObject* root) {
@@ -260,10 +241,10 @@ void World::DestroyObjectNow(SceneObject* root) {
         go->MarkDead();
     }
     for (SceneObject* go : tree) {
-        auto it = objects.find(go->GetInstanceID());
-        if (it == objects.end()) continue;
+        auto it = objects_.find(go->GetInstanceID());
+        if (it == objects_.end()) continue;
         auto owned = std::move(it->second);
-        objects.erase(it);
+        objects_.erase(it);
         owned.reset();
     }
 }
@@ -298,19 +279,19 @@ void World::DestroyComponentNow(Component* c) {
 
 void World::FlushDestroyQueue() {
     // OnDestroy may destroy more; those die in this pass too.
-    for (int guard = 0; !destroyQueue.empty() && guard < 64; ++guard) {
-        auto queue = std::move(destroyQueue);
-        destroyQueue.clear();
+    for (int guard = 0; !destroyQueue_.empty() && guard < 64; ++guard) {
+        auto queue = std::move(destroyQueue_);
+        destroyQueue_.clear();
         for (auto& h : queue)
             if (Object* o = h.Get()) DestroyNow(o);
     }
-    if (!behaviourHoles) return;
-    std::erase_if(behaviours, [](const BehaviourSlot& s) { return !s.behaviour; });
-    for (std::size_t i = 0; i < behaviours.size(); ++i) behaviours[i].behaviour->slot_ = i;
-    behaviourHoles = false;
+    if (!behaviourHoles_) return;
+    std::erase_if(behaviours_, [](const BehaviourSlot& s) { return !s.behaviour; });
+    for (std::size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i].behaviour->slot_ = i;
+    behaviourHoles_ = false;
 }
 
-// ---- scenes -------------------------------------------------------------------------------
+// ---- scenes --------------------------------------------------------------------------------
 
 void World::UnloadScene(const std::shared_ptr<SceneData>& scene) {
     std::vector<Handle<SceneObject>> roots(scene->roots.begin(), scene->roots.end());
@@ -318,86 +299,52 @@ void World::UnloadScene(const std::shared_ptr<SceneData>& scene) {
         if (SceneObject* go = h.Get()) DestroyObjectNow(go);
     scene->roots.clear();
     scene->loaded = false;
-    std::erase(scenes, scene);
-    if (activeScene == scene) activeScene = scenes.empty() ? nullptr : scenes.front();
-    sceneUnloaded.Raise(Scene(scene));
+    std::erase(scenes_, scene);
+    if (activeScene_ == scene) activeScene_ = scenes_.empty() ? nullptr : scenes_.front();
+    sceneUnloaded_.Raise(Scene(scene));
+}
+
+bool World::SetActiveScene(const std::shared_ptr<SceneData>& scene) {
+    if (!scene || !scene->loaded || scene == keptScene_) return false;
+    activeScene_ = scene;
+    return true;
+}
+
+void World::AddLoadedScene(const std::shared_ptr<SceneData>& scene, const std::vector<SceneObject*>& roots,
+                           LoadSceneMode mode) {
+    if (mode == LoadSceneMode::Single) {
+        // Objects that the old scenes' hooks create while they die land in the new one.
+        activeScene_ = scene;
+        auto old = scenes_;
+        for (auto& s : old) UnloadScene(s);
+    }
+    scenes_.push_back(scene);
+    if (!activeScene_) activeScene_ = scene;
+    for (SceneObject* go : roots) WakeTree(go);
+}
+
+std::optional<SceneFile> World::FindSceneFile(const std::string& sceneName) const {
+    for (auto& source : sceneSources_)
+        if (auto file = source->Find(sceneName)) return file;
+    return std::nullopt;
+}
+
+// ---- resources ----------------------------------------------------------------------------
+
+void World::SetResourcesFolder(std::string folder) {
+    resourcesFolder_ = std::move(folder);
+    resourcesCache_.clear();
+}
+
+Handle<Object> World::CachedResource(const std::string& key) const {
+    auto it = resourcesCache_.find(key);
+    return it == resourcesCache_.end() ? Handle<Object>() : it->second;
 }
 
 // ---- routines -----------------------------------------------------------------------------
 
 RoutineRef World::StartRoutine(Behaviour* owner, Routine routine) {
-    SceneObject* go = owner->owner_;
-    if (!go || !go->activeInHierarchy_)
-        throw common::InvalidOperationException("Routine couldn't be started because the scene object '" +
-                                                owner->GetName() + "' is inactive!");
-    Routine::Handle frame = routine.Release();
-    if (!frame) return {};
-    auto entry = std::make_unique<RoutineEntry>();
-    entry->id = ++nextRoutineId;
-    entry->frame = frame;
-    entry->owner = owner;
-    RoutineEntry* raw = entry.get();
-    routines.push_back(std::move(entry));
-    Resume(raw);
-    return RoutineRef{raw->id};
-}
-
-void World::Resume(RoutineEntry* e) {
-    e->running = true;
-    e->frame.resume();
-    e->running = false;
-    auto& promise = e->frame.promise();
-    if (promise.error) {
-        try {
-            std::rethrow_exception(promise.error);
-        } catch (const std::exception& ex) {
-            Debug::LogException(ex, e->stopped ? nullptr : e->owner->owner_);
-        } catch (...) {
-            Debug::LogError("unknown exception in a routine", e->stopped ? nullptr : e->owner->owner_);
-        }
-        promise.error = nullptr;
-    }
-    if (e->stopped || e->frame.done()) {
-        e->stopped = true;
-        StopRoutine(e);
-        return;
-    }
-    e->wait = promise.wait;
-    e->suspendFrame = frameCount;
-    e->suspendEndPhase = endPhases;
-    e->resumeAt = time + promise.wait.seconds;
-}
-
-void World::StopRoutine(RoutineEntry* e) {
-    e->stopped = true;
-    if (e->running || e->finished) return;  // a running frame is destroyed once it yields
-    e->finished = true;
-    if (e->frame) e->frame.destroy();
-    e->frame = {};
-}
-
-void World::StopRoutinesOf(const Behaviour* owner) {
-    for (auto& r : routines)
-        if (r->owner == owner && !r->finished) StopRoutine(r.get());
-}
-
-void World::RunRoutines(bool endOfFrame) {
-    if (endOfFrame) ++endPhases;
-    const std::size_t n = routines.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        RoutineEntry* e = routines[i].get();
-        if (e->finished || e->stopped || e->running) continue;
-        using K = WaitInstruction::Kind;
-        bool due = false;
-        if (endOfFrame)
-            due = e->wait.kind == K::EndOfFrame && e->suspendEndPhase < endPhases;
-        else if (e->wait.kind == K::NextFrame)
-            due = e->suspendFrame < frameCount;
-        else if (e->wait.kind == K::Seconds)
-            due = e->suspendFrame < frameCount && time + 1e-9 >= e->resumeAt;
-        if (due) Resume(e);
-    }
-    std::erase_if(routines, [](const auto& r) { return r->finished; });
+    return routines_.Start(owner, std::move(routine), time_.frameCount, time_.time);
 }
 
 // ---- frame --------------------------------------------------------------------------------
@@ -405,104 +352,75 @@ void World::RunRoutines(bool endOfFrame) {
 // Starts, in registration order, the behaviours that are due (also ones that appear during
 // this pass); those still disabled or inactive wait for a later frame.
 void World::RunStarts() {
-    if (pendingStart.empty()) return;
+    if (pendingStart_.empty()) return;
     std::vector<Handle<Behaviour>> waiting;
-    for (std::size_t i = 0; i < pendingStart.size(); ++i) {
-        Behaviour* b = pendingStart[i].Get();
+    for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+        Behaviour* b = pendingStart_[i].Get();
         if (!b || b->started_) continue;
         if (!b->enableDelivered_) {
-            waiting.push_back(pendingStart[i]);
+            waiting.push_back(pendingStart_[i]);
             continue;
         }
         b->started_ = true;
         CallHook(b, [&] { b->Start(); });
     }
-    pendingStart = std::move(waiting);
+    pendingStart_ = std::move(waiting);
 }
 template <class F>
 void World::ForEachBehaviour(std::uint8_t hook, F&& f) {
-    const std::size_t n = behaviours.size();
-    for (std::size_t i = 0; i < n && i < behaviours.size(); ++i) {
-        const BehaviourSlot& s = behaviours[i];
+    const std::size_t n = behaviours_.size();
+    for (std::size_t i = 0; i < n && i < behaviours_.size(); ++i) {
+        const BehaviourSlot& s = behaviours_[i];
         if ((s.hooks & hook) && s.behaviour) f(s.behaviour);
     }
 }
 
-int World::AddLateFrame(std::function<void()> f) {
-    // While the pass runs, lateFrame must not grow: that could move the running callback.
-    auto& list = lateFrameDepth > 0 ? lateFrameAdded : lateFrame;
-    list.push_back({++nextLateFrameId, std::move(f), false});
-    return nextLateFrameId;
+template <class F>
+void World::ForEachActive(F&& f) {
+    std::vector<Handle<Behaviour>> list;
+    for (const BehaviourSlot& s : behaviours_)
+        if (s.behaviour && s.behaviour->isActiveAndEnabled()) list.emplace_back(s.behaviour);
+    for (auto& h : list)
+        if (Behaviour* b = h.Get()) CallHook(b, [&] { f(b); });
 }
 
-void World::RemoveLateFrame(int id) {
-    std::erase_if(lateFrameAdded, [id](const auto& e) { return e.id == id; });
-    if (lateFrameDepth == 0) {
-        std::erase_if(lateFrame, [id](const auto& e) { return e.id == id; });
-        return;
-    }
-    for (auto& e : lateFrame)
-        if (e.id == id) e.removed = lateFrameRemoved = true;
+void World::DeliverPause(bool paused) {
+    ForEachActive([paused](Behaviour* b) { b->OnApplicationPause(paused); });
 }
-
-void World::ClearLateFrame() {
-    lateFrameAdded.clear();
-    if (lateFrameDepth == 0) {
-        lateFrame.clear();
-        return;
-    }
-    for (auto& e : lateFrame) e.removed = lateFrameRemoved = true;
+void World::DeliverFocus(bool focused) {
+    ForEachActive([focused](Behaviour* b) { b->OnApplicationFocus(focused); });
 }
-
-void World::RunLateFrame() {
-    ++lateFrameDepth;
-    const std::size_t n = lateFrame.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        try {
-            lateFrame[i].f();
-        } catch (const std::exception& e) {
-            Debug::LogException(e);
-        } catch (...) {
-            Debug::LogError("unknown exception in a late-frame callback");
-        }
-    }
-    if (--lateFrameDepth > 0) return;
-    if (lateFrameRemoved) {
-        std::erase_if(lateFrame, [](const auto& e) { return e.removed; });
-        lateFrameRemoved = false;
-    }
-    if (!lateFrameAdded.empty()) {
-        for (auto& e : lateFrameAdded) lateFrame.push_back(std::move(e));
-        lateFrameAdded.clear();
-    }
+void World::DeliverQuit() {
+    ForEachActive([](Behaviour* b) { b->OnApplicationQuit(); });
+    quitting_ = true;
 }
 
 void World::Step() {
-    double now = clock->Seconds();
-    unscaledDelta = std::max(0.0, now - lastSeconds);
-    lastSeconds = now;
-    delta = unscaledDelta * timeScale;
-    time += delta;
-    unscaledTime += unscaledDelta;
-    ++frameCount;
+    double now = clock_->Seconds();
+    time_.unscaledDelta = std::max(0.0, now - lastSeconds_);
+    lastSeconds_ = now;
+    time_.delta = time_.unscaledDelta * time_.timeScale;
+    time_.time += time_.delta;
+    time_.unscaledTime += time_.unscaledDelta;
+    ++time_.frameCount;
 
     // 1. operations
     {
-        auto ops = operations;
+        auto ops = operations_;
         for (auto& op : ops)
-            if (op->Step()) std::erase(operations, op);
+            if (op->Step()) std::erase(operations_, op);
     }
     // 2. start
     RunStarts();
     // 3. fixed steps
-    accumulator += delta;
-    while (fixedDelta > 0 && accumulator + 1e-9 >= fixedDelta) {
-        accumulator -= fixedDelta;
-        inFixedStep = true;
+    accumulator_ += time_.delta;
+    while (time_.fixedDelta > 0 && accumulator_ + 1e-9 >= time_.fixedDelta) {
+        accumulator_ -= time_.fixedDelta;
+        time_.inFixedStep = true;
         ForEachBehaviour(kFixedUpdateHook, [](Behaviour* b) {
             if (b->started_ && b->enableDelivered_) CallHook(b, [&] { b->FixedUpdate(); });
         });
-        inFixedStep = false;
+        time_.inFixedStep = false;
     }
     // 4. frame hooks
     ForEachBehaviour(kUpdateHook, [](Behaviour* b) {
@@ -512,11 +430,11 @@ void World::Step() {
         if (b->started_ && b->enableDelivered_) CallHook(b, [&] { b->LateUpdate(); });
     });
     // 5. routines of the next frame and of seconds
-    RunRoutines(false);
+    routines_.Run(false, time_.frameCount, time_.time);
     // 6. late-frame callbacks
-    RunLateFrame();
+    lateFrame_.Run();
     // 7. end of frame
-    RunRoutines(true);
+    routines_.Run(true, time_.frameCount, time_.time);
     // 8. destruction
     FlushDestroyQueue();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The engine's one world: every object, scene, routine and operation, and the frame state.
+// The engine's one world: every object, scene, routine and operation, and the frame state. Its
+// state is private; the engine's files act on it through these operations.
 #include <engine/Behaviour.h>
 #include <engine/Debug.h>
 #include <engine/Routine.h>
@@ -8,9 +9,13 @@
 #include <engine/Time.h>
 #include <engine/Transform.h>
 
+#include "LateFrameCallbacks.h"
+#include "RoutineScheduler.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -28,26 +33,6 @@ struct SceneData {
     std::string path;
     bool loaded = true;
     std::vector<SceneObject*> roots;
-};
-
-struct RoutineEntry {
-    std::uint64_t id = 0;
-    Routine::Handle frame;
-    Behaviour* owner = nullptr;
-    WaitInstruction wait;
-    int suspendFrame = 0;
-    std::uint64_t suspendEndPhase = 0;
-    double resumeAt = 0;
-    bool running = false;
-    bool stopped = false;
-    bool finished = false;
-};
-
-// A behaviour in dispatch order, with the frame hooks its class overrides (detail::FrameHook),
-// so that a pass skips the others without reaching into them.
-struct BehaviourSlot {
-    Behaviour* behaviour = nullptr;  // nullptr once it died
-    std::uint8_t hooks = 0;
 };
 
 // A frame-stepped operation: Step() runs once per frame and returns true when it is done.
@@ -75,108 +60,142 @@ class Subscribers {
     int next_ = 0;
 };
 
-struct World {
-    static World& Get();
-
-    // objects
-    std::unordered_map<int, std::unique_ptr<SceneObject>> objects;
-    std::unordered_map<int, std::unique_ptr<Object>> assets;
-    std::vector<BehaviourSlot> behaviours;        // dispatch order
-    bool behaviourHoles = false;                  // some slot is nullptr
-    std::vector<Handle<Behaviour>> pendingStart;  // not started yet, in registration order
-    std::vector<Handle<Object>> destroyQueue;
-    int buildDepth = 0;  // while > 0, new components do not wake (a description is being built)
-
-    // scenes
-    std::vector<std::shared_ptr<SceneData>> scenes;  // loaded, in load order
-    std::shared_ptr<SceneData> activeScene;
-    std::shared_ptr<SceneData> keptScene;  // objects kept across scene changes
-    int nextSceneId = 0;
-    std::vector<std::shared_ptr<ISceneSource>> sceneSources;
-    Subscribers<Scene, LoadSceneMode> sceneLoaded;
-    Subscribers<Scene> sceneUnloaded;
-    std::vector<std::shared_ptr<Stepper>> operations;
-
-    // bundles and resources
-    std::vector<AssetBundle*> bundles;
-    std::string resourcesFolder;
-    std::unordered_map<std::string, Handle<Object>> resourcesCache;
-
-    // routines
-    std::vector<std::unique_ptr<RoutineEntry>> routines;
-    std::uint64_t nextRoutineId = 0;
-    std::uint64_t endPhases = 0;
-
-    // time
-    std::shared_ptr<IClock> clock;
-    double lastSeconds = 0;
-    double startSeconds = 0;
-    double time = 0, unscaledTime = 0, delta = 0, unscaledDelta = 0, accumulator = 0;
+// Game time as of the current frame.
+struct FrameTime {
+    double time = 0, unscaledTime = 0, delta = 0, unscaledDelta = 0;
     float timeScale = 1, fixedDelta = 0.02f;
     int frameCount = 0;
     bool inFixedStep = false;
-    bool quitting = false;
-    // Late-frame callbacks. The pass runs those registered when it began, each once, even one
-    // removed meanwhile; it never copies the list: removals during the pass only mark an entry
-    // (dropped once the pass ends), additions wait in lateFrameAdded until then.
-    struct LateFrameEntry {
-        int id = 0;
-        std::function<void()> f;
-        bool removed = false;
-    };
-    std::vector<LateFrameEntry> lateFrame;
-    std::vector<LateFrameEntry> lateFrameAdded;
-    int lateFrameDepth = 0;  // > 0 while the pass runs
-    bool lateFrameRemoved = false;
-    int nextLateFrameId = 0;
+    double startSeconds = 0;  // the clock's reading when it was installed
+};
+
+class World {
+  public:
+    static World& Get();
 
     World();
     ~World();
-    void Reset();
-    void InstallClock(std::shared_ptr<IClock> c);
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
 
-    // life cycle
+    void Reset();
+
+    // ---- time and the frame
+    void InstallClock(std::shared_ptr<IClock> c);
+    IClock& clock() const { return *clock_; }
+    const FrameTime& frameTime() const { return time_; }
+    void SetTimeScale(float scale) { time_.timeScale = scale; }
+    void SetFixedDelta(float seconds) { time_.fixedDelta = seconds; }
+    void Step();
+    void DeliverPause(bool paused);
+    void DeliverFocus(bool focused);
+    void DeliverQuit();  // isQuitting() is true afterwards
+    bool isQuitting() const { return quitting_; }
+    LateFrameCallbacks& lateFrame() { return lateFrame_; }
+    void AddOperation(std::shared_ptr<Stepper> op) { operations_.push_back(std::move(op)); }
+
+    // ---- objects and their life cycle
     SceneObject* NewObject(std::string name, const std::shared_ptr<SceneData>& scene);
+    Object* OwnAsset(std::unique_ptr<Object> asset);
+    // Gives up ownership of a loose asset (nullptr when the world does not own it).
+    std::unique_ptr<Object> ReleaseAsset(const Object* asset);
     void RegisterBehaviour(Behaviour* b);
     void UnregisterBehaviour(Behaviour* b);
-    void RunStarts();
     void Sync(Behaviour* b);  // delivers Awake/OnEnable/OnDisable to match the current state
     void RefreshActive(SceneObject* go);
-    void WakeTree(SceneObject* root);  // after a description is built
+    // While a description is being built, new components do not wake; WakeTree wakes them after.
+    void BeginBuild() { ++buildDepth_; }
+    void EndBuild() { --buildDepth_; }
+    bool isBuilding() const { return buildDepth_ > 0; }
+    void WakeTree(SceneObject* root);
+    void QueueDestroy(Handle<Object> obj) { destroyQueue_.push_back(std::move(obj)); }
     void DestroyNow(Object* obj);
     void DestroyObjectNow(SceneObject* go);
-    void DestroyComponentNow(Component* c);
-    void FlushDestroyQueue();
     void SetScene(SceneObject* go, const std::shared_ptr<SceneData>& scene);
     void AddRoot(SceneObject* go);
     void RemoveRoot(SceneObject* go);
-    Object* OwnAsset(std::unique_ptr<Object> asset);
 
-    // scenes
-    std::shared_ptr<SceneData> NewScene(std::string path);
-    void UnloadScene(const std::shared_ptr<SceneData>& scene);
-
-    // routines
+    // ---- routines
     RoutineRef StartRoutine(Behaviour* owner, Routine routine);
-    void Resume(RoutineEntry* e);
-    void StopRoutine(RoutineEntry* e);
-    void StopRoutinesOf(const Behaviour* owner);
-    void RunRoutines(bool endOfFrame);
+    void StopRoutine(const Behaviour* owner, RoutineRef routine) { routines_.Stop(owner, routine); }
+    void StopRoutinesOf(const Behaviour* owner) { routines_.StopAllOf(owner); }
 
-    // frame
-    void Step();
-    void RunLateFrame();
-    int AddLateFrame(std::function<void()> f);
-    void RemoveLateFrame(int id);
-    void ClearLateFrame();
-    void DeliverPause(bool paused);
-    void DeliverFocus(bool focused);
-    void DeliverQuit();
+    // ---- scenes
+    std::shared_ptr<SceneData> NewScene(std::string path);
+    const std::vector<std::shared_ptr<SceneData>>& scenes() const { return scenes_; }
+    const std::shared_ptr<SceneData>& activeScene() const { return activeScene_; }
+    const std::shared_ptr<SceneData>& keptScene() const { return keptScene_; }
+    // False for an unloaded scene and for the scene of kept objects.
+    bool SetActiveScene(const std::shared_ptr<SceneData>& scene);
+    // Adds a built scene (after unloading the others for Single) and wakes its roots.
+    void AddLoadedScene(const std::shared_ptr<SceneData>& scene, const std::vector<SceneObject*>& roots,
+                        LoadSceneMode mode);
+    void UnloadScene(const std::shared_ptr<SceneData>& scene);
+    void AddSceneSource(std::shared_ptr<ISceneSource> source) { sceneSources_.push_back(std::move(source)); }
+    void ClearSceneSources() { sceneSources_.clear(); }
+    // The first scene source's file of that name.
+    std::optional<SceneFile> FindSceneFile(const std::string& sceneName) const;
+    Subscribers<Scene, LoadSceneMode>& sceneLoaded() { return sceneLoaded_; }
+    Subscribers<Scene>& sceneUnloaded() { return sceneUnloaded_; }
+
+    // ---- bundles and resources
+    const std::vector<AssetBundle*>& bundles() const { return bundles_; }
+    void AddBundle(AssetBundle* bundle) { bundles_.push_back(bundle); }
+    void RemoveBundle(const AssetBundle* bundle) { std::erase(bundles_, bundle); }
+    const std::string& resourcesFolder() const { return resourcesFolder_; }
+    void SetResourcesFolder(std::string folder);
+    Handle<Object> CachedResource(const std::string& key) const;
+    void CacheResource(const std::string& key, Handle<Object> h) { resourcesCache_[key] = std::move(h); }
+
+  private:
+    // A behaviour in dispatch order, with the frame hooks its class overrides (detail::FrameHook),
+    // so that a pass skips the others without reaching into them.
+    struct BehaviourSlot {
+        Behaviour* behaviour = nullptr;  // nullptr once it died
+        std::uint8_t hooks = 0;
+    };
+
+    void RunStarts();
+    void DestroyComponentNow(Component* c);
+    void FlushDestroyQueue();
     template <class F>
     void ForEachActive(F&& f);  // active and enabled ones, hooks guarded
     // Live ones whose class has the hook (a detail::FrameHook), present at the start, in order.
     template <class F>
     void ForEachBehaviour(std::uint8_t hook, F&& f);
+
+    // objects
+    std::unordered_map<int, std::unique_ptr<SceneObject>> objects_;
+    std::unordered_map<int, std::unique_ptr<Object>> assets_;
+    std::vector<BehaviourSlot> behaviours_;        // dispatch order
+    bool behaviourHoles_ = false;                  // some slot is nullptr
+    std::vector<Handle<Behaviour>> pendingStart_;  // not started yet, in registration order
+    std::vector<Handle<Object>> destroyQueue_;
+    int buildDepth_ = 0;
+
+    // scenes
+    std::vector<std::shared_ptr<SceneData>> scenes_;  // loaded, in load order
+    std::shared_ptr<SceneData> activeScene_;
+    std::shared_ptr<SceneData> keptScene_;  // objects kept across scene changes
+    int nextSceneId_ = 0;
+    std::vector<std::shared_ptr<ISceneSource>> sceneSources_;
+    Subscribers<Scene, LoadSceneMode> sceneLoaded_;
+    Subscribers<Scene> sceneUnloaded_;
+    std::vector<std::shared_ptr<Stepper>> operations_;
+
+    // bundles and resources
+    std::vector<AssetBundle*> bundles_;
+    std::string resourcesFolder_;
+    std::unordered_map<std::string, Handle<Object>> resourcesCache_;
+
+    // time, routines and the late frame
+    std::shared_ptr<IClock> clock_;
+    double lastSeconds_ = 0;
+    double accumulator_ = 0;
+    FrameTime time_;
+    bool quitting_ = false;
+    RoutineScheduler routines_;
+    LateFrameCallbacks lateFrame_;
 };
 
 // Calls a hook; what it throws goes to the error log against the behaviour's scene object.
@@ -204,9 +223,5 @@ void Subscribers<Args...>::Raise(Args... args) {
         }
     }
 }
-
-std::string SceneNameFromPath(const std::string& path);
-// True for a relative path of plain segments that stays inside its folder.
-bool IsSafeRelativePath(std::string_view path);
 
 }  // namespace engine::detail

@@ -1,4 +1,5 @@
 #pragma once
+#include <engine/ComponentRegistry.h>
 #include <engine/Engine.h>
 #include <gtest/gtest.h>
 

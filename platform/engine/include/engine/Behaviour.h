@@ -72,7 +72,7 @@ class Behaviour : public Component {
     virtual void OnApplicationQuit() {}
 
   private:
-    friend struct detail::World;
+    friend class detail::World;
     template <class T>
     friend void detail::NoteFrameHooks(T& behaviour);
 

@@ -34,7 +34,7 @@ class Component : public Object {
     }
 
   private:
-    friend struct detail::World;
+    friend class detail::World;
     friend class SceneObject;
     friend class Transform;
     SceneObject* owner_ = nullptr;

@@ -1,10 +1,10 @@
 #pragma once
 // Everything of the engine in one include, and the reset that gives tests a clean world.
+// Registering component classes takes <engine/ComponentRegistry.h>, which brings the JSON library.
 #include <engine/AssetBundle.h>
 #include <engine/Assets.h>
 #include <engine/Behaviour.h>
 #include <engine/Component.h>
-#include <engine/ComponentRegistry.h>
 #include <engine/Debug.h>
 #include <engine/FrameLoop.h>
 #include <engine/Math.h>
@@ -14,6 +14,7 @@
 #include <engine/Scene.h>
 #include <engine/SceneManager.h>
 #include <engine/SceneObject.h>
+#include <engine/Screen.h>
 #include <engine/Time.h>
 #include <engine/Transform.h>
 

@@ -21,7 +21,7 @@ namespace detail {
 struct AliveCell {
     bool alive = true;
 };
-struct World;
+class World;
 }  // namespace detail
 
 class Object {
@@ -66,7 +66,7 @@ class Object {
   protected:
     // Called by the owner when the object dies: handles test null from here on.
     void MarkDead() { cell_->alive = false; }
-    friend struct detail::World;
+    friend class detail::World;
 
   private:
     std::string name_;

@@ -112,7 +112,7 @@ class SceneObject final : public Object {
     explicit SceneObject(std::string name);
 
   private:
-    friend struct detail::World;
+    friend class detail::World;
     friend class Transform;
     friend class Object;
 

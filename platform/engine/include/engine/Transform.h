@@ -85,7 +85,7 @@ class Transform final : public Component {
     void RotateEulerSelf(Vector3 eulers) { Rotate(eulers, Space::Self); }
 
   private:
-    friend struct detail::World;
+    friend class detail::World;
     friend class SceneObject;
 
     Vector3 localPosition_;

@@ -1,0 +1,95 @@
+#include <engine/Behaviour.h>
+#include <engine/SceneObject.h>
+
+#include "World.h"
+
+namespace engine {
+
+using detail::World;
+
+SceneObject::SceneObject(std::string name) {
+    SetName(std::move(name));
+    auto t = std::make_unique<Transform>();
+    transform_ = t.get();
+    t->owner_ = this;
+    components_.push_back(std::move(t));
+}
+
+SceneObject::~SceneObject() {
+    // Components die with their object; their handles test null from here on.
+    for (auto& c : components_) c->MarkDead();
+}
+
+Handle<SceneObject> SceneObject::Create(std::string name) {
+    auto& w = World::Get();
+    return Handle<SceneObject>(w.NewObject(std::move(name), w.activeScene()));
+}
+
+namespace {
+SceneObject* FindIn(SceneObject* go, std::string_view name) {
+    if (!go->activeInHierarchy()) return nullptr;
+    if (go->GetName() == name) return go;
+    auto& t = go->transformRef();
+    for (int i = 0; i < t.childCount(); ++i)
+        if (SceneObject* hit = FindIn(t.GetChild(i)->sceneObject().Get(), name)) return hit;
+    return nullptr;
+}
+}  // namespace
+
+Handle<SceneObject> SceneObject::Find(std::string_view name) {
+    auto& w = World::Get();
+    auto search = [&](const detail::SceneData& s) -> SceneObject* {
+        for (SceneObject* root : s.roots)
+            if (SceneObject* hit = FindIn(root, name)) return hit;
+        return nullptr;
+    };
+    for (auto& s : w.scenes())
+        if (SceneObject* hit = search(*s)) return Handle<SceneObject>(hit);
+    if (SceneObject* hit = search(*w.keptScene())) return Handle<SceneObject>(hit);
+    return {};
+}
+
+bool SceneObject::VisitTree(bool includeInactive, const std::function<bool(const SceneObject&)>& f) const {
+    if (!includeInactive && !activeInHierarchy_) return true;
+    if (!f(*this)) return false;
+    for (Transform* child : transform_->children_)
+        if (!child->owner_->VisitTree(includeInactive, f)) return false;
+    return true;
+}
+
+Handle<Transform> SceneObject::transform() const {
+    return Handle<Transform>(transform_);
+}
+
+void SceneObject::SetActive(bool value) {
+    if (activeSelf_ == value) return;
+    activeSelf_ = value;
+    World::Get().RefreshActive(this);
+}
+
+Scene SceneObject::scene() const {
+    return Scene(scene_);
+}
+
+Handle<Component> SceneObject::AddComponent(std::unique_ptr<Component> component) {
+    if (!component) throw common::ArgumentNullException("component");
+    if (dynamic_cast<Transform*>(component.get()))
+        throw common::InvalidOperationException("a scene object has exactly one transform");
+    Component* raw = component.get();
+    Attach(std::move(component));
+    return Handle<Component>(raw);
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> component) {
+    if (!IsAlive() || dying_) throw common::NullReferenceException();
+    Component* raw = component.get();
+    raw->owner_ = this;
+    components_.push_back(std::move(component));
+    if (auto* b = dynamic_cast<Behaviour*>(raw)) {
+        auto& w = World::Get();
+        w.RegisterBehaviour(b);
+        if (!w.isBuilding()) w.Sync(b);
+    }
+}
+
+}  // namespace engine
