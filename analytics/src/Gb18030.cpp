@@ -23,21 +23,50 @@ constexpr std::uint32_t Linear(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3
            (b4 - 0x30);
 }
 
+// A character's bytes in the order they are written, padded to four: written with one copy of
+// four bytes, then the output moves on by its real length.
+using Chunk = std::array<std::uint8_t, 4>;
+
 struct Tables {
-    // Code point to bytes, packed big-endian: values up to 0xFFFF are two bytes, larger ones four;
-    // 0 where ICU gave something else (the caller then takes ICU's path).
-    std::array<std::uint32_t, 0x10000> encode{};
-    // Bytes to BMP code point; 0 where the sequence is not a plain round trip of ICU's.
-    std::array<std::uint16_t, kLeads * kTrails> decode2{};
+    // Code point to GB18030 bytes; a first byte of 0 where ICU gave something else (the caller
+    // then takes ICU's path). Two-byte characters have a second byte of 0x40 or more, four-byte
+    // ones 0x30 to 0x39.
+    std::array<Chunk, 0x10000> encode{};
+    // Two-byte sequence to its UTF-8 bytes, the length in the last byte (UTF-8 of a BMP character
+    // takes at most three); length 0 where the sequence is not a plain round trip of ICU's.
+    std::array<Chunk, kLeads * kTrails> decode2{};
+    // Four-byte sequence of the BMP to its code point; 0 likewise.
     std::array<std::uint16_t, kBmpLinear> decode4{};
 };
+
+std::size_t Index2(std::uint32_t b1, std::uint32_t b2) {
+    return static_cast<std::size_t>((b1 - 0x81) * kTrails + (b2 - 0x40));
+}
 
 struct ConverterCloser {
     void operator()(UConverter* c) const { ucnv_close(c); }
 };
 
+char* PutUtf8(char* o, std::uint32_t c) {
+    if (c < 0x800) {
+        *o++ = static_cast<char>(0xC0 | c >> 6);
+    } else if (c < 0x10000) {
+        *o++ = static_cast<char>(0xE0 | c >> 12);
+        *o++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    } else {
+        *o++ = static_cast<char>(0xF0 | c >> 18);
+        *o++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        *o++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    }
+    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    return o;
+}
+
 std::unique_ptr<Tables> Build() {
     auto t = std::make_unique<Tables>();
+    // packed big-endian while building: two bytes up to 0xFFFF, four above
+    std::vector<std::uint32_t> encode(0x10000);
+    std::vector<std::uint16_t> decode2(kLeads * kTrails);
     UErrorCode err = U_ZERO_ERROR;
     std::unique_ptr<UConverter, ConverterCloser> cv(ucnv_open("GB18030", &err));
     if (U_FAILURE(err)) return t;  // empty tables: every text takes ICU's path
@@ -63,7 +92,7 @@ std::unique_ptr<Tables> Build() {
         const std::size_t n = j - i;
         const bool four = n == 4 && (packed >> 16 & 0xFF) >= 0x30 && (packed >> 16 & 0xFF) <= 0x39;
         const bool two = n == 2 && packed >= 0x8140;
-        if (four || two) t->encode[c] = packed;
+        if (four || two) encode[c] = packed;
         i = j;
     }
 
@@ -72,7 +101,7 @@ std::unique_ptr<Tables> Build() {
     std::vector<char> candidates;
     std::vector<std::uint16_t> expected;
     for (std::uint32_t c = 0x80; c <= 0xFFFF; ++c) {
-        const std::uint32_t p = t->encode[c];
+        const std::uint32_t p = encode[c];
         if (p == 0) continue;
         if (p > 0xFFFF) {
             const std::uint32_t lin = Linear(p >> 24, p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
@@ -80,8 +109,7 @@ std::unique_ptr<Tables> Build() {
             t->decode4[lin] = static_cast<std::uint16_t>(c);
             for (int s = 24; s >= 0; s -= 8) candidates.push_back(static_cast<char>(p >> s & 0xFF));
         } else {
-            t->decode2[static_cast<std::size_t>(((p >> 8) - 0x81) * kTrails + ((p & 0xFF) - 0x40))] =
-                static_cast<std::uint16_t>(c);
+            decode2[Index2(p >> 8, p & 0xFF)] = static_cast<std::uint16_t>(c);
             candidates.push_back(static_cast<char>(p >> 8));
             candidates.push_back(static_cast<char>(p & 0xFF));
         }
@@ -99,11 +127,26 @@ std::unique_ptr<Tables> Build() {
         if (confirmed && decoded[i] == expected[i]) continue;
         // these bytes do not decode back to this character: leave them to ICU's own path (the
         // encoding entry stays: it is what ICU writes for the character)
-        const std::uint32_t p = t->encode[expected[i]];
+        const std::uint32_t p = encode[expected[i]];
         if (p > 0xFFFF)
             t->decode4[Linear(p >> 24, p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF)] = 0;
         else
-            t->decode2[static_cast<std::size_t>(((p >> 8) - 0x81) * kTrails + ((p & 0xFF) - 0x40))] = 0;
+            decode2[Index2(p >> 8, p & 0xFF)] = 0;
+    }
+
+    for (std::size_t c = 0; c < encode.size(); ++c) {
+        const std::uint32_t p = encode[c];
+        if (p > 0xFFFF)
+            t->encode[c] = {static_cast<std::uint8_t>(p >> 24), static_cast<std::uint8_t>(p >> 16),
+                            static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)};
+        else if (p != 0)
+            t->encode[c] = {static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p), 0, 0};
+    }
+    for (std::size_t i = 0; i < decode2.size(); ++i) {
+        if (decode2[i] == 0) continue;
+        Chunk& u = t->decode2[i];
+        u[3] = static_cast<std::uint8_t>(PutUtf8(reinterpret_cast<char*>(u.data()), decode2[i]) -
+                                         reinterpret_cast<char*>(u.data()));
     }
     return t;
 }
@@ -125,33 +168,9 @@ std::size_t AsciiRun(const std::uint8_t* p, std::size_t n) {
     return i;
 }
 
-char* PutPacked(char* o, std::uint32_t packed) {
-    if (packed > 0xFFFF) {
-        *o++ = static_cast<char>(packed >> 24);
-        *o++ = static_cast<char>(packed >> 16);
-    }
-    *o++ = static_cast<char>(packed >> 8);
-    *o++ = static_cast<char>(packed);
-    return o;
-}
-
-char* PutUtf8(char* o, std::uint32_t c) {
-    if (c < 0x800) {
-        *o++ = static_cast<char>(0xC0 | c >> 6);
-    } else if (c < 0x10000) {
-        *o++ = static_cast<char>(0xE0 | c >> 12);
-        *o++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    } else {
-        *o++ = static_cast<char>(0xF0 | c >> 18);
-        *o++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        *o++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    }
-    *o++ = static_cast<char>(0x80 | (c & 0x3F));
-    return o;
-}
-
-bool Trail(std::uint8_t b) {
-    return (b & 0xC0) == 0x80;
+// Both bytes are UTF-8 continuation bytes (0x80 to 0xBF).
+bool Trails(std::uint8_t a, std::uint8_t b) {
+    return ((a ^ 0x80) | (b ^ 0x80)) < 0x40;
 }
 
 }  // namespace
@@ -164,6 +183,10 @@ bool EncodeWellFormed(std::string_view text, std::string& out) {
     out.resize(start + n * 2);  // no character takes more than twice its UTF-8 length
     char* const base = out.data() + start;
     char* o = base;
+    const auto fail = [&] {
+        out.resize(start);
+        return false;
+    };
     for (std::size_t i = 0; i < n;) {
         const std::uint8_t b = p[i];
         if (b < 0x80) {
@@ -175,40 +198,38 @@ bool EncodeWellFormed(std::string_view text, std::string& out) {
         }
         std::uint32_t c;
         std::size_t len;
-        // three-byte characters first: the Chinese text of the records
-        if (b >= 0xE0 && b <= 0xEF && i + 2 < n && Trail(p[i + 1]) && Trail(p[i + 2]) &&
-            !(b == 0xE0 && p[i + 1] < 0xA0) && !(b == 0xED && p[i + 1] > 0x9F)) {
+        // Three-byte characters first: the Chinese text of the records. Overlong forms and
+        // surrogates are told by the value they decode to.
+        if ((b & 0xF0) == 0xE0 && i + 2 < n && Trails(p[i + 1], p[i + 2])) {
             c = (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+            if (c < 0x800 || (c & 0xF800) == 0xD800) return fail();
             len = 3;
-        } else if (b >= 0xC2 && b <= 0xDF && i + 1 < n && Trail(p[i + 1])) {
+        } else if ((b & 0xE0) == 0xC0 && i + 1 < n && Trails(p[i + 1], 0x80)) {
             c = (b & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
+            if (c < 0x80) return fail();
             len = 2;
-        } else if (b >= 0xF0 && b <= 0xF4 && i + 3 < n && Trail(p[i + 1]) && Trail(p[i + 2]) &&
-                   Trail(p[i + 3]) && !(b == 0xF0 && p[i + 1] < 0x90) && !(b == 0xF4 && p[i + 1] > 0x8F)) {
+        } else if ((b & 0xF8) == 0xF0 && i + 3 < n && Trails(p[i + 1], p[i + 2]) && Trails(p[i + 3], 0x80)) {
             c = (b & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu);
+            if (c < 0x10000 || c > 0x10FFFF) return fail();
             len = 4;
         } else {
-            out.resize(start);
-            return false;
+            return fail();
         }
-        std::uint32_t packed;
         if (c < 0x10000) {
-            packed = t.encode[c];
-            if (packed == 0) {
-                out.resize(start);
-                return false;
-            }
+            const Chunk& e = t.encode[c];
+            if (e[0] == 0) return fail();
+            std::memcpy(o, e.data(), 4);  // the output has room: no character grows by more
+            o += e[1] < 0x40 ? 4 : 2;
         } else {
             std::uint32_t lin = c - 0x10000;
-            const std::uint32_t b4 = lin % 10 + 0x30;
+            o[3] = static_cast<char>(lin % 10 + 0x30);
             lin /= 10;
-            const std::uint32_t b3 = lin % 126 + 0x81;
+            o[2] = static_cast<char>(lin % 126 + 0x81);
             lin /= 126;
-            const std::uint32_t b2 = lin % 10 + 0x30;
-            const std::uint32_t b1 = lin / 10 + kSupplementaryLead;
-            packed = b1 << 24 | b2 << 16 | b3 << 8 | b4;
+            o[1] = static_cast<char>(lin % 10 + 0x30);
+            o[0] = static_cast<char>(lin / 10 + kSupplementaryLead);
+            o += 4;
         }
-        o = PutPacked(o, packed);
         i += len;
     }
     out.resize(start + static_cast<std::size_t>(o - base));
@@ -244,9 +265,10 @@ bool DecodeRegular(std::span<const std::uint8_t> data, std::string& out) {
         if (b1 > 0xFE || b1 == 0x80 || i + 1 >= n) return fail();
         const std::uint8_t b2 = p[i + 1];
         if (b2 >= 0x40 && b2 <= 0xFE) {
-            const std::uint16_t c = t.decode2[static_cast<std::size_t>((b1 - 0x81) * kTrails + (b2 - 0x40))];
-            if (c == 0) return fail();
-            o = PutUtf8(o, c);
+            const Chunk& u = t.decode2[Index2(b1, b2)];
+            if (u[3] == 0) return fail();
+            std::memcpy(o, u.data(), 4);  // room for it: see the resize above
+            o += u[3];
             i += 2;
             continue;
         }
