@@ -20,6 +20,7 @@
 #include "host/HelperTimer.h"
 #include "host/Lua.h"
 #include "host/Messenger.h"
+#include "host/ResetForTests.h"
 #include "script/Error.h"
 #include "script/Value.h"
 
@@ -44,7 +45,7 @@ class LobbySource final : public engine::ISceneSource {
 class ClientTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::ResetForTests();
+        Kaltrin::ResetForTests();
         root = fs::temp_directory_path() / ("hall_app_" + std::to_string(::getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
@@ -57,16 +58,8 @@ class ClientTest : public ::testing::Test {
     }
     void TearDown() override {
         program.reset();
-        Kaltrin::Lua::DestoryInstance();
-        Kaltrin::GameSession::Reset();
-        Kaltrin::BundleLoader::Reset();
-        Kaltrin::HelperTimer::Reset();
-        Kaltrin::Messenger::Reset();
         HotUpdateLayer::Uninstall();
-        framework::GuardedPrefs::Reset();
-        engine::ResetForTests();
-        framework::ProgramSettings::Reset();
-        framework::AppFolders::Reset();
+        Kaltrin::ResetForTests();
         fs::remove_all(root);
     }
 

@@ -31,6 +31,7 @@
 #include "host/LuaActivity.h"
 #include "host/Messenger.h"
 #include "host/PathManager.h"
+#include "host/ResetForTests.h"
 
 namespace Kaltrin::testing {
 
@@ -46,7 +47,7 @@ inline Entries SampleEntries(
 class GameFixture : public ::testing::Test {
   public:
     void SetUp() override {
-        clock = engine::ResetForTests();
+        clock = ResetForTests();
         AddBootExportList();
         root = fs::temp_directory_path() /
                ("hall_host_" + std::to_string(::getpid()) + "_" +
@@ -71,16 +72,7 @@ class GameFixture : public ::testing::Test {
     }
 
     void TearDown() override {
-        Lua::DestoryInstance();
-        GameSession::Reset();
-        BundleLoader::Reset();
-        HelperTimer::Reset();
-        Messenger::Reset();
-        HallLogicApi::Reset();
-        engine::ResetForTests();
-        framework::ProgramSettings::Reset();
-        framework::AppFolders::Reset();
-        framework::NetMsgDispatcher::Reset();
+        ResetForTests();
         fs::remove_all(root);
     }
 

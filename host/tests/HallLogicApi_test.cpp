@@ -5,17 +5,15 @@
 #include "common/Errors.h"
 #include "framework/LogCapture.h"
 #include "framework/ProgramSettings.h"
+#include "host/ResetForTests.h"
 
 namespace Kaltrin {
 namespace {
 
 class HallLogicApiTest : public ::testing::Test {
   protected:
-    void SetUp() override { HallLogicApi::Reset(); }
-    void TearDown() override {
-        HallLogicApi::Reset();
-        framework::ProgramSettings::Reset();
-    }
+    void SetUp() override { ResetForTests(); }
+    void TearDown() override { ResetForTests(); }
 };
 
 TEST_F(HallLogicApiTest, DefaultsWithNothingInstalled) {

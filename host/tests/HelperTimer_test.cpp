@@ -1,4 +1,5 @@
 #include "host/HelperTimer.h"
+#include "host/ResetForTests.h"
 
 #include <engine/Engine.h>
 #include <gtest/gtest.h>
@@ -14,10 +15,9 @@ constexpr std::int64_t kTicks = engine::VirtualClock::kTicksPerSecond;
 class HelperTimerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        clock = engine::ResetForTests();
-        HelperTimer::Reset();
+        clock = ResetForTests();
     }
-    void TearDown() override { HelperTimer::Reset(); }
+    void TearDown() override { ResetForTests(); }
 
     HelperTimer::Action Record(const std::string& tag) {
         return [this, tag] { fired.push_back(tag); };

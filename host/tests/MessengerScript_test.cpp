@@ -5,6 +5,7 @@
 #include "host/BootExports.h"
 #include "host/Lua.h"
 #include "host/Messenger.h"
+#include "host/ResetForTests.h"
 
 namespace Kaltrin {
 namespace {
@@ -12,14 +13,10 @@ namespace {
 class MessengerScriptTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::ResetForTests();
-        Messenger::Reset();
+        ResetForTests();
         AddBootExportList();
     }
-    void TearDown() override {
-        Lua::DestoryInstance();
-        Messenger::Reset();
-    }
+    void TearDown() override { ResetForTests(); }
     script::Ref Run(const std::string& code) { return Lua::Inst()->state().DoString(code); }
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/MessengerHelper.h"
+#include "host/ResetForTests.h"
 
 namespace Kaltrin {
 namespace {
@@ -25,10 +26,9 @@ std::string MessageOf(F f) {
 class MessengerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        clock = engine::ResetForTests();
-        Messenger::Reset();
+        clock = ResetForTests();
     }
-    void TearDown() override { Messenger::Reset(); }
+    void TearDown() override { ResetForTests(); }
 
     // A listener that records its tag and argument.
     Callback Recorder(const std::string& tag) {

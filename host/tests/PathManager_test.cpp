@@ -5,6 +5,7 @@
 #include "common/Errors.h"
 #include "framework/AppFolders.h"
 #include "framework/LogCapture.h"
+#include "host/ResetForTests.h"
 
 namespace Kaltrin {
 namespace {
@@ -12,10 +13,11 @@ namespace {
 class PathManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        ResetForTests();
         framework::AppFolders::SetPersistentResourceFolder("/res/");
         framework::AppFolders::SetDataFolder("/data");
     }
-    void TearDown() override { framework::AppFolders::Reset(); }
+    void TearDown() override { ResetForTests(); }
 };
 
 TEST_F(PathManagerTest, Paths) {

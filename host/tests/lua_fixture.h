@@ -10,6 +10,7 @@
 #include "framework/LogCapture.h"
 #include "host/Lua.h"
 #include "host/LuaBehaviour.h"
+#include "host/ResetForTests.h"
 #include "script/Bind.h"
 #include "script/Registration.h"
 
@@ -22,8 +23,7 @@ inline std::vector<script::RegisterFn> OwnerClasses() {
 class LuaFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        clock = engine::ResetForTests();
-        Lua::DestoryInstance();
+        clock = ResetForTests();
         script::AddRegistrationList("test.owner", 3, &OwnerClasses);
         Lua::SetScriptLoader([this](const std::string& name) -> std::optional<script::Chunk> {
             ++loads[name];
@@ -33,9 +33,7 @@ class LuaFixture : public ::testing::Test {
         });
     }
     void TearDown() override {
-        engine::ResetForTests();
-        Lua::DestoryInstance();
-        Lua::SetScriptLoader(nullptr);
+        ResetForTests();
         script::RemoveRegistrationList("test.owner");
     }
 

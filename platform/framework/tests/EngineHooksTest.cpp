@@ -10,13 +10,14 @@
 #include "framework/FrameworkComponents.h"
 #include "framework/GameController.h"
 #include "framework/LogCapture.h"
+#include "framework/ResetForTests.h"
 
 using framework::LogCapture;
 using framework::LogEntry;
 using framework::LogLevel;
 
 TEST(EngineHooksTest, EngineLogsReachTheHostLogWithTheirContextName) {
-    engine::ResetForTests();
+    framework::ResetForTests();
     framework::InstallEngineLogSink();
     auto activity = engine::SceneObject::Create("Kaltrin.LuaActivity");
     LogCapture capture;
@@ -35,7 +36,7 @@ TEST(EngineHooksTest, EngineLogsReachTheHostLogWithTheirContextName) {
 }
 
 TEST(EngineHooksTest, GameControllerIsCreatableByItsScriptName) {
-    engine::ResetForTests();
+    framework::ResetForTests();
     framework::RegisterFrameworkComponents();
     const auto* entry = engine::ComponentRegistry::Find("Kaltrin.GameController");
     ASSERT_NE(entry, nullptr);

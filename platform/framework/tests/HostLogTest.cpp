@@ -7,6 +7,7 @@
 #include "common/Errors.h"
 #include "framework/HostLog.h"
 #include "framework/LogCapture.h"
+#include "framework/ResetForTests.h"
 
 using framework::HostLog;
 using framework::LogCapture;
@@ -17,7 +18,8 @@ namespace {
 
 class HostLogTest : public ::testing::Test {
   protected:
-    void TearDown() override { HostLog::Reset(); }
+    void SetUp() override { framework::ResetForTests(); }
+    void TearDown() override { framework::ResetForTests(); }
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "framework/DistributionChannel.h"
 #include "framework/NetMsgDispatcher.h"
 #include "framework/ProgramSettings.h"
+#include "framework/ResetForTests.h"
 
 namespace fs = std::filesystem;
 using framework::AppFolders;
@@ -19,9 +20,9 @@ namespace {
 
 class ProgramSettingsTest : public ::testing::Test {
   protected:
+    void SetUp() override { framework::ResetForTests(); }
     void TearDown() override {
-        ProgramSettings::Reset();
-        AppFolders::Reset();
+        framework::ResetForTests();
         fs::remove(file_);
     }
     void WriteFile(const std::string& text) { std::ofstream(file_) << text; }

@@ -19,6 +19,7 @@
 #include "framework/GuardedPrefs.h"
 #include "framework/LogCapture.h"
 #include "framework/ProgramSettings.h"
+#include "framework/ResetForTests.h"
 #include "framework/SettingsStore.h"
 
 namespace fs = std::filesystem;
@@ -33,15 +34,14 @@ constexpr const char* kSecret = "s3cr3t-from-settings";
 class SettingsStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        framework::ResetForTests();
         std::string pattern = (fs::temp_directory_path() / "prefs-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         file_ = dir_ / "GuardedPrefs.db";
     }
     void TearDown() override {
-        framework::GuardedPrefs::Reset();
-        framework::ProgramSettings::Reset();
-        framework::AppFolders::Reset();
+        framework::ResetForTests();
         fs::remove_all(dir_);
     }
 
