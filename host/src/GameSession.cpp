@@ -186,6 +186,9 @@ void GameSession::OnLoadGameSceneComplete(const engine::Scene& scene, engine::Lo
     const bool noAtlasLoader = !engine::SceneObject::Find("AtlasLoader");
     framework::HostLog::Info(common::Format("AtlasLoader:{0}", noAtlasLoader));
     loadGameProgressHandler = nullptr;
+    // A game that loads itself again leaves its old scene after its LoadGame has run: that unload
+    // scheduled a release of the bundle the game is now running on.
+    if (bundleLoaded) DisableAutoreleaseAssets();
     LuaActivity::GetActivity();
     gameController = LuaActivity::GetGameController();
     gameScene = engine::SceneManager::GetActiveScene();
@@ -203,6 +206,8 @@ void GameSession::OnUnloadGameSceneComplete(const engine::Scene& scene) {
         framework::HostLog::Info("OnLoadGameSceneComplete ----003");
     } catch (const std::exception& e) {
         framework::HostLog::Error("OnUnloadGameSceneComplete exp", e);
+    } catch (...) {
+        framework::HostLog::Error("OnUnloadGameSceneComplete exp\nunknown error");
     }
     framework::HostLog::Info("OnUnloadGameSceneComplete Finish:" + scene.name());
 }

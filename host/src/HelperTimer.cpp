@@ -53,13 +53,15 @@ std::uint32_t HelperTimer::Add(float time, Action func, std::optional<std::strin
             t.func = func;
             result = t.id;
         };
-        for (std::size_t i = 0; i < service.mWait.size(); ++i) {
-            // A timer that has already come due in the running pass is being dropped: merging into
-            // it would hand back an id whose action never runs.
-            if (i < service.mDue.size() && service.mDue[i]) continue;
-            merge(service.mWait[i]);
-        }
+        // Searched in the order mWait, mAdd, then the pass's save list (the timers of mWait that
+        // the running pass has examined and kept); the last match wins. A timer that has come due
+        // in the running pass is being dropped: merging into it would hand back an id whose action
+        // never runs, so it is skipped.
+        for (std::size_t i = 0; i < service.mWait.size(); ++i)
+            if (!service.IsDue(i)) merge(service.mWait[i]);
         for (TimerData& t : service.mAdd) merge(t);
+        for (std::size_t i = 0; i < service.mExamined; ++i)
+            if (!service.IsDue(i)) merge(service.mWait[i]);
         if (result != 0) return result;
     }
     TimerData t;
@@ -69,6 +71,10 @@ std::uint32_t HelperTimer::Add(float time, Action func, std::optional<std::strin
     t.flag = std::move(flag);
     mAdd.push_back(std::move(t));
     return mAdd.back().id;
+}
+
+bool HelperTimer::IsDue(std::size_t i) const {
+    return i < mDue.size() && mDue[i];
 }
 
 template <class Match>
@@ -96,8 +102,11 @@ void HelperTimer::Update() {
     if (mWait.empty()) return;
     // Timers stay in place during the pass, so that an action may cancel or merge into any of
     // them; additions land in mAdd and never resize mWait. The due ones are dropped afterwards.
+    // An action may also destroy the service's object: the pass then stops, its timers are lost.
+    const engine::Handle<HelperTimer> self(this);
     mDue.assign(mWait.size(), false);
     for (std::size_t i = 0; i < mWait.size(); ++i) {
+        mExamined = i + 1;
         const std::int64_t now = engine::Clock::NowTicks();
         if (mWait[i].time >= now) continue;
         mDue[i] = true;
@@ -108,6 +117,7 @@ void HelperTimer::Update() {
             action();
         } catch (...) {
         }
+        if (!self) return;
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < mWait.size(); ++i) {
@@ -117,6 +127,7 @@ void HelperTimer::Update() {
     }
     mWait.resize(kept);
     mDue.clear();
+    mExamined = 0;
 }
 
 void HelperTimer::Start() {

@@ -1,5 +1,7 @@
 #include "host/LuaActivity.h"
 
+#include <engine/Debug.h>
+
 #include "host/GameSession.h"
 #include "host/PathManager.h"
 
@@ -38,7 +40,14 @@ engine::Handle<GameController> LuaActivity::GetGameController() {
 }
 
 void LuaActivity::Start() {
-    InitLuaScriptSearchPath();
+    try {
+        InitLuaScriptSearchPath();
+    } catch (...) {
+        // No game loaded, or a name that could lead out of the data folder: there is nothing to
+        // run. Reported as the entry runner reports an entry that fails, not out of the hook.
+        engine::Debug::LogError(FormatCurrentException(), sceneObject().Get());
+        return;
+    }
     RunLuaMain();
 }
 

@@ -19,11 +19,28 @@ std::string Formatted(const std::string& message, const std::string& source) {
     return common::Format("{0}\nLua (at {1})", message, at);
 }
 
+// Scripts may destroy the component they are called on, or its object, from any call into them.
+// Code after such a call reaches the component only through a handle taken before it, and logs
+// against the object only while that is alive.
+engine::SceneObject* Context(const engine::Handle<LuaBehaviour>& self) {
+    return self ? self->sceneObject().Get() : nullptr;
+}
+
 }  // namespace
 
 std::string LuaBehaviour::FormatException(const std::exception& e) {
     const auto* se = dynamic_cast<const script::ScriptError*>(&e);
     return Formatted(e.what(), se ? se->Source() : std::string());
+}
+
+std::string LuaBehaviour::FormatCurrentException() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return FormatException(e);
+    } catch (...) {
+        return Formatted("unknown error", "");
+    }
 }
 
 std::string LuaBehaviour::FormatExceptionText(const std::string& message) {
@@ -39,6 +56,7 @@ script::Table LuaBehaviour::LiveTable() const {
 void LuaBehaviour::Bind(script::Table myTable, const std::optional<common::Value>& info) {
     table = std::move(myTable);
     if (table.IsNil()) return;
+    // Raw sets: no script runs before "Start".
     table.Set("this", static_cast<LuaBehaviour*>(this));
     table.Set("transform", transform());
     table.Set("sceneObject", sceneObject());
@@ -58,12 +76,13 @@ void LuaBehaviour::SetBehaviourWithParam(script::Table myTable, const common::Va
 
 template <class... A>
 void LuaBehaviour::Forward(std::string_view function, A&&... args) {
+    const engine::Handle<LuaBehaviour> self(this);
     try {
         // A copy: the called function may destroy this component, which releases `table`.
         script::Table t = LiveTable();
         if (!t.IsNil()) t.CallIfFunction(function, std::forward<A>(args)...);
-    } catch (const std::exception& e) {
-        engine::Debug::LogWarning(FormatException(e), sceneObject().Get());
+    } catch (...) {
+        engine::Debug::LogWarning(FormatCurrentException(), Context(self));
     }
 }
 
@@ -73,6 +92,7 @@ script::Ref LuaBehaviour::CallMethod(const std::string& function) {
 }
 
 script::Ref LuaBehaviour::CallMethod(const std::string& function, const Args& args) {
+    const engine::Handle<LuaBehaviour> self(this);
     try {
         script::Table t = LiveTable();
         if (t.IsNil()) return {};
@@ -84,8 +104,8 @@ script::Ref LuaBehaviour::CallMethod(const std::string& function, const Args& ar
             return {};
         }
         return fn.CallWith(*args);
-    } catch (const std::exception& e) {
-        engine::Debug::LogWarning(FormatException(e), sceneObject().Get());
+    } catch (...) {
+        engine::Debug::LogWarning(FormatCurrentException(), Context(self));
         return {};
     }
 }
@@ -93,6 +113,7 @@ script::Ref LuaBehaviour::CallMethod(const std::string& function, const Args& ar
 engine::Routine LuaBehaviour::RunEntry(std::string fn, std::function<void()> complete,
                                        std::optional<common::Value> info) {
     co_await engine::WaitEndOfFrame();
+    const engine::Handle<LuaBehaviour> self(this);
     try {
         Lua* lua = Lua::Inst();
         while (!lua->isReady) {
@@ -100,9 +121,10 @@ engine::Routine LuaBehaviour::RunEntry(std::string fn, std::function<void()> com
             lua = Lua::Inst();
         }
         script::Ref result = lua->DoFile(fn);
-        if (result.IsTable()) Bind(script::Table(std::move(result)), info);
-    } catch (const std::exception& e) {
-        engine::Debug::LogError(FormatException(e), sceneObject().Get());
+        // The entry chunk may have destroyed this activity: nothing is bound to a dead component.
+        if (self && result.IsTable()) Bind(script::Table(std::move(result)), info);
+    } catch (...) {
+        engine::Debug::LogError(FormatCurrentException(), Context(self));
     }
     if (complete) complete();
 }

@@ -242,6 +242,20 @@ TEST_F(GameSessionTest, ExistingActivityObjectIsUsedAsItIs) {
     EXPECT_FALSE(ScriptStarted());
 }
 
+TEST_F(GameSessionTest, ActivityStartingWithNoGameLogsTheRefusalAsTheEntryError) {
+    engine::LogCapture engineLog;
+    ASSERT_TRUE(LuaActivity::GetActivity());
+    Run(0.1);
+    const auto errors = engineLog.OfType(engine::LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text,
+              "Invalid game name \"\": only letters, digits, '_' and '-' are allowed\nLua (at <no source>)");
+    EXPECT_EQ(errors[0].contextName, "Kaltrin.LuaActivity");
+    EXPECT_TRUE(engineLog.OfType(engine::LogType::Exception).empty());  // nothing thrown out of Start
+    EXPECT_TRUE(LuaActivity::GetActivity()->luaScriptSearchPaths.empty());
+    EXPECT_EQ(Lua::Current(), nullptr);
+}
+
 TEST_F(GameSessionTest, NoSceneLoaderEndsTheLoadWithAnError) {
     WriteBundle("DevUder");
     HallLogicApi::HotFixLoadSceneAsync = nullptr;

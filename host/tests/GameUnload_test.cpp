@@ -86,6 +86,29 @@ TEST_F(GameUnloadTest, After20SecondsTheBundleIsReleasedAndReadAgain) {
     EXPECT_TRUE(Session().bundleLoaded);
 }
 
+TEST_F(GameUnloadTest, AGameLoadingItselfAgainKeepsItsBundle) {
+    // The hot-update layer reports the old game scene's unload, which a single-scene load makes
+    // after LoadGame has run.
+    engine::SceneManager::AddSceneUnloaded([](engine::Scene s) {
+        if (s.name() == "LuaGameScene") GameSession::Instance()->OnUnloadGameSceneComplete(s);
+    });
+    WriteBundle("DevUder");
+    Boot();
+    framework::LogCapture log;
+    Lua::Inst()->state().DoString(
+        "Kaltrin.GameSession.Instance:LoadGame('DevUder', 'lua_main', 'Scenes/LuaGameScene', nil)");
+    Run(1.0);
+    ASSERT_TRUE(log.Contains(LogLevel::Info, "OnUnloadGameSceneComplete :LuaGameScene"));
+    EXPECT_EQ(Session().autoreleaseTimer(), 0u);
+    Run(21.0);
+    EXPECT_FALSE(log.Contains(LogLevel::Info, "ReleaseAssets Start"));
+    EXPECT_TRUE(Session().bundleLoaded);
+    EXPECT_TRUE(Session().GetAsset("lua_main"));
+    EXPECT_FALSE(engine::AssetBundle::GetAllLoadedAssetBundles().empty());
+    ASSERT_NE(Lua::Current(), nullptr);
+    EXPECT_TRUE(Lua::Current()->getItem("started").As<bool>());
+}
+
 TEST_F(GameUnloadTest, TwoUnloadsLeaveOnePendingRelease) {
     WriteBundle("DevUder");
     Boot();

@@ -38,7 +38,9 @@ TEST_F(HelperTimerTest, DelayTicksTruncateInFloatAndSaturate) {
     for (const Case& c : {Case{0.25f, 2'500'000}, Case{1.25f, 12'500'000}, Case{-1.0f, -10'000'000},
                           Case{300.0f, 2'147'483'647}, Case{-300.0f, -2'147'483'648LL},
                           // 0.1f × 10^7 in float is 1000000.0; 1e-8 s is below one tick
-                          Case{0.1f, 1'000'000}, Case{1e-8f, 0}}) {
+                          Case{0.1f, 1'000'000}, Case{1e-8f, 0},
+                          // in double precision this would be 1 234 560 012
+                          Case{123.456f, 1'234'560'000}}) {
         EXPECT_EQ(HelperTimer::DelayTicks(c.seconds), c.ticks) << c.seconds;
     }
 }
@@ -158,6 +160,37 @@ TEST_F(HelperTimerTest, MergingFromAFiringTimerMakesANewTimer) {
     EXPECT_EQ(again, first + 1);  // not the id of the timer that has just fired
     engine::StepFrame(*clock, 0.016);
     EXPECT_EQ(fired, (std::vector<std::string>{"again"}));
+}
+
+TEST_F(HelperTimerTest, MergingDuringAPassSearchesWaitThenAddedThenSaved) {
+    const std::uint32_t kept = HelperTimer::Wait(10.0f, Record("kept"), "x", false);
+    std::uint32_t merged = 0;
+    HelperTimer::Wait(
+        -1.0f,
+        [&] {
+            HelperTimer::Wait(10.0f, Record("added"), "x", false);
+            merged = HelperTimer::Wait(10.0f, Record("merged"), "x", true);
+        },
+        "y", false);
+    HelperTimer::Wait(10.0f, Record("later"), "x", false);
+    engine::StepFrame(*clock, 0.016);
+    // The last match is in the save list: the timer kept before the firing one.
+    EXPECT_EQ(merged, kept);
+    Frames(10.1);
+    EXPECT_EQ(fired, (std::vector<std::string>{"merged", "merged", "merged"}));
+}
+
+TEST_F(HelperTimerTest, AnActionDestroyingTheServiceEndsThePass) {
+    HelperTimer::Wait(
+        -1.0f, [&] { engine::Object::DestroyImmediate(HelperTimer::Service()->sceneObject()); }, "null",
+        false);
+    HelperTimer::Wait(-1.0f, Record("lost"), "null", false);
+    engine::StepFrame(*clock, 0.016);
+    EXPECT_FALSE(HelperTimer::Service());
+    EXPECT_TRUE(fired.empty());
+    HelperTimer::Wait(-1.0f, Record("new service"), "null", false);
+    engine::StepFrame(*clock, 0.016);
+    EXPECT_EQ(fired, (std::vector<std::string>{"new service"}));
 }
 
 TEST_F(HelperTimerTest, ATimerCancellingItselfWhileFiring) {

@@ -255,6 +255,102 @@ TEST_F(BehaviourTest, DelayedCallsAndWaits) {
                 log.Contains(LogType::Error, "late failure"));
 }
 
+// Scripts that destroy the behaviour they are called on, or its object, on every path by which
+// native code calls into them; a failing call after that logs without the object.
+TEST_F(BehaviourTest, ScriptsDestroyingTheirCaller) {
+    enum class Path { Entry, Bind, Update, Pause, CallWithArgs };
+    struct Case {
+        const char* name;
+        Path path;
+        const char* code;    // the entry chunk, or the code returning the table to bind
+        const char* logged;  // the error or warning logged, or null
+    };
+    const Case cases[] = {
+        {"entry destroys the object and returns a table", Path::Entry,
+         "Engine.Object.DestroyImmediate(Engine.SceneObject.Find('Dice'))\n"
+         "return { Start = function() started = true end }",
+         nullptr},
+        {"entry destroys the object and fails", Path::Entry,
+         "Engine.Object.DestroyImmediate(Engine.SceneObject.Find('Dice'))\n"
+                                                "error('after')",
+         "lua_main:2: after\nLua (at lua_main:2)"},
+        {"Start destroys the behaviour and fails", Path::Bind,
+         "local M = {} function M.Start() Engine.Object.DestroyImmediate(M.this) error('in start') end "
+         "return M",
+         "(string):1: in start\nLua (at (string):1)"},
+        {"Update destroys the behaviour and fails", Path::Update,
+         "local M = {} function M.Update() Engine.Object.DestroyImmediate(M.this) error('in update') end "
+         "return M",
+         "(string):1: in update\nLua (at (string):1)"},
+        {"OnApplicationPause destroys the object and fails", Path::Pause,
+         "local M = {} function M.OnApplicationPause() Engine.Object.DestroyImmediate(M.sceneObject) "
+         "error('in pause') end return M",
+         "(string):1: in pause\nLua (at (string):1)"},
+        {"a call with arguments destroys the object and fails", Path::CallWithArgs,
+         "local M = {} function M.f() Engine.Object.DestroyImmediate(M.sceneObject) error('in f') end "
+         "return M",
+         "(string):1: in f\nLua (at (string):1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Object::DestroyImmediate(go);  // the one before, when it survived
+        go = engine::SceneObject::Create("Dice");
+        behaviour = go->AddComponent<LuaBehaviour>();
+        log.Clear();
+        switch (c.path) {
+            case Path::Entry: {
+                scripts["lua_main"] = c.code;
+                bool completed = false;
+                behaviour->DoFile("lua_main", [&] { completed = true; });
+                Frame();
+                EXPECT_TRUE(completed);  // the completion action still runs
+                EXPECT_TRUE(Eval<bool>("return started == nil"));
+                break;
+            }
+            case Path::Bind:
+                Bind(c.code);
+                break;
+            case Path::Update:
+                Bind(c.code);
+                behaviour->usingUpdate = true;
+                Frame();
+                break;
+            case Path::Pause:
+                Bind(c.code);
+                engine::FrameLoop::Pause(true);
+                engine::FrameLoop::Pause(false);
+                break;
+            case Path::CallWithArgs:
+                Bind(c.code);
+                EXPECT_TRUE(behaviour->CallMethod("f", std::vector<common::Value>{common::Value(1)}).IsNil());
+                break;
+        }
+        EXPECT_FALSE(behaviour);
+        std::vector<engine::LogCapture::Entry> reports;
+        for (const auto& e : log.entries())
+            if (e.type == LogType::Error || e.type == LogType::Warning) reports.push_back(e);
+        if (!c.logged) {
+            EXPECT_TRUE(reports.empty());
+            continue;
+        }
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].text, c.logged);
+        EXPECT_EQ(reports[0].contextName, "");
+    }
+}
+
+TEST_F(BehaviourTest, EntryErrorsThatAreNotStandardExceptionsAreCaughtToo) {
+    Lua::SetScriptLoader([](const std::string&) -> std::optional<script::Chunk> { throw 42; });
+    bool completed = false;
+    behaviour->DoFile("lua_main", [&] { completed = true; });
+    Frame();
+    EXPECT_TRUE(completed);
+    const auto errors = log.OfType(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, "unknown error\nLua (at <no source>)");
+    EXPECT_EQ(errors[0].contextName, "Dice");
+}
+
 TEST(FormatException, NamesTheSourceOrSaysThereIsNone) {
     EXPECT_EQ(LuaBehaviour::FormatException(script::ScriptError("main:3: boom")),
               "main:3: boom\nLua (at main:3)");

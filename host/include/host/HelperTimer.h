@@ -56,12 +56,16 @@ class HelperTimer : public engine::Behaviour {
 
   private:
     static void Ensure();
+    bool IsDue(std::size_t i) const;
     template <class Match>
     void Cancel(Match match);
 
     std::vector<TimerData> mWait;  // watched
     std::vector<TimerData> mAdd;   // added since the last pass
     std::vector<bool> mDue;        // scratch of the pass: which of mWait are due
+    // During a pass, mWait[0, mExamined) have been examined; those not due are the pass's save
+    // list (the timers it keeps).
+    std::size_t mExamined = 0;
 };
 
 }  // namespace Kaltrin

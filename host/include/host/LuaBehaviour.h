@@ -27,6 +27,9 @@ class LuaBehaviour : public engine::Behaviour {
     // "{0}\nLua (at {1})": the error's message and its source without the last two characters,
     // or "<no source>".
     static std::string FormatException(const std::exception& e);
+    // The same for the error being handled (inside a catch block); one that is not a
+    // std::exception reads "unknown error".
+    static std::string FormatCurrentException();
     // The same for an error text as scripts hold it.
     static std::string FormatExceptionText(const std::string& message);
 
