@@ -1,11 +1,9 @@
 // Calls from scripts into registered members against hand-written C functions doing the same work
-// through the plain C API. Each case's "ratio" counter is the registered call's time over the
-// hand-written one's, both measured in the same run, interleaved; ".../jit:0" runs with the
-// compiler switched off.
+// through the plain C API. Each case's "ratio" counters are the registered call's time over the
+// hand-written one's, measured in alternating rounds (support/Interleave.h); ".../jit:0" runs with
+// the compiler switched off.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +11,7 @@
 #include "script/Bind.h"
 #include "script/Registration.h"
 #include "script/State.h"
+#include "support/Interleave.h"
 
 namespace {
 
@@ -191,30 +190,14 @@ class Fixture {
     script::State state_;
 };
 
-double TimeOnce(const script::Function& f, int n) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f.Call(n);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// The measured loop over the baseline, each the best of interleaved rounds.
-double Ratio(const script::Function& measured, const script::Function& baseline) {
-    double m = 1e9, b = 1e9;
-    // Short rounds, many of them: the best of each is the least disturbed by the machine.
-    for (int round = 0; round < 200; ++round) {
-        m = std::min(m, TimeOnce(measured, kCalls * 5));
-        b = std::min(b, TimeOnce(baseline, kCalls * 5));
-    }
-    return m / b;
-}
-
 void Run(benchmark::State& st, const Loops& loops) {
     Fixture fx(st.range(0) != 0);
     script::Function measured = fx.Loop(loops.measured);
     script::Function baseline = fx.Loop(loops.baseline);
-    for (auto _ : st) measured.Call(kCalls);
-    st.SetItemsProcessed(st.iterations() * kCalls);
-    st.counters["ratio"] = Ratio(measured, baseline);
+    // One call of each loop per batch step: kCalls member calls.
+    benchsupport::Interleave(
+        st, 20, [&] { measured.Call(kCalls); }, [&] { baseline.Call(kCalls); });
+    st.SetItemsProcessed(st.iterations() * 20 * kCalls);
 }
 
 void BM_StaticCall(benchmark::State& st) {
