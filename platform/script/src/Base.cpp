@@ -9,7 +9,9 @@ namespace {
 char kFactoryKey = 0;
 
 // The index functions of class tables and instances, in Lua so that the compiler sees through
-// them: a method lookup is two table reads, a property read one more call.
+// them: a method lookup is two table reads, a property read one more call. Accessors are called
+// in tail position with the index function's own arguments, so that their errors, the runtime's
+// argument checks among them, name the script's line, and a value to write is argument 3.
 constexpr const char kFactories[] = R"lua(
 local error, rawset, tostring, gmatch, G = error, rawset, tostring, string.gmatch, _G
 local f = {}
@@ -18,21 +20,21 @@ function f.index(M, Get)
     local v = M[k]
     if v ~= nil then return v end
     local g = Get[k]
-    if g ~= nil then local r = g(o) return r end
+    if g ~= nil then return g(o) end
     return nil
   end
 end
 function f.newindex(Set, cname)
   return function(o, k, v)
     local s = Set[k]
-    if s ~= nil then s(o, v) return end
+    if s ~= nil then return s(o, k, v) end
     error("'" .. tostring(k) .. "' is not a member of " .. cname, 2)
   end
 end
 function f.classindex(Get, base)
   return function(t, k)
     local g = Get[k]
-    if g ~= nil then local r = g(t) return r end
+    if g ~= nil then return g(t) end
     if base ~= nil then return base[k] end
     return nil
   end
@@ -40,7 +42,7 @@ end
 function f.classnewindex(Set)
   return function(t, k, v)
     local s = Set[k]
-    if s ~= nil then s(t, v) return end
+    if s ~= nil then return s(t, k, v) end
     rawset(t, k, v)
   end
 end

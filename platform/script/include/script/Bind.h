@@ -171,9 +171,11 @@ int OverloadConstant(lua_State* L) {
 
 // ---- fields and properties ----
 
-// Getters and setters are reached through the class's index functions, so an error's position
-// is that of the script code two frames up.
-inline constexpr int kAccessorLevel = 2;
+// Getters and setters are tail-called by the class's index functions with their arguments (the
+// object or class table, the member's name, the value to write), so an error's position is that
+// of the script code one frame up.
+inline constexpr int kAccessorLevel = 1;
+inline constexpr int kValueAt = 3;
 
 template <class T, class MP>
 struct FieldOf;
@@ -191,7 +193,7 @@ struct FieldOf<T, V C::*> {
     static int Set(lua_State* L, V C::*const& mp) {
         return Guarded(L, kAccessorLevel, [&] {
             T* self = CheckObject<T>(L, 1);
-            auto v = GetArg<V>(L, 2);
+            auto v = GetArg<V>(L, kValueAt);
             self->*mp = PassArg<V>(v);
             return 0;
         });
@@ -209,22 +211,21 @@ int StaticFieldGet(lua_State* L, V* const& p) {
 template <class V>
 int StaticFieldSet(lua_State* L, V* const& p) {
     return Guarded(L, kAccessorLevel, [&] {
-        auto v = GetArg<V>(L, 2);
+        auto v = GetArg<V>(L, kValueAt);
         *p = PassArg<V>(v);
         return 0;
     });
 }
 
 // A property getter, a member function of no argument or a static function of none, or a
-// setter, of one: the value, at position 2 after the object or the class table.
+// setter, of one: the value to write.
 template <class T, class F>
 int RunAccessor(lua_State* L, const F& f) {
     return Guarded(L, kAccessorLevel, [&] {
-        if constexpr (kArity<F> == 1) lua_settop(L, 2);
         if constexpr (Fn<F>::kMember) {
-            return Invoke<T>(L, CheckObject<T>(L, 1), f, 2);
+            return Invoke<T>(L, CheckObject<T>(L, 1), f, kValueAt);
         } else {
-            return Invoke<T>(L, static_cast<T*>(nullptr), f, 2);
+            return Invoke<T>(L, static_cast<T*>(nullptr), f, kValueAt);
         }
     });
 }
