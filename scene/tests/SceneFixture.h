@@ -24,7 +24,7 @@ namespace scene::testing {
 namespace fs = std::filesystem;
 
 class SceneFixture : public ::testing::Test {
-  protected:
+  public:
     void SetUp() override {
         clock = engine::ResetForTests();
         ResetHost();

@@ -29,7 +29,7 @@ struct AssetBundle::Impl {
         zip_uint64_t index;
         std::string path;  // inside the archive
         std::string name;  // asset or scene name
-        std::string scenePath;
+        std::string scenePath;  // the path without its kind's suffix
         EntryKind kind;
         Handle<Object> loaded;
     };
@@ -139,6 +139,7 @@ struct AssetBundle::Impl {
             } else {
                 auto dot = file.find_last_of('.');
                 e.name = dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+                e.scenePath = path.substr(0, path.size() - (file.size() - e.name.size()));
             }
             entries.push_back(std::move(e));
         }
@@ -315,6 +316,12 @@ Handle<Object> detail::FindBundleAsset(AssetBundle& bundle, const std::string& n
         Handle<Object> h = bundle.impl().Load(e, bundle);
         if (h && accept(*h)) return h;
     }
+    return {};
+}
+
+Handle<Object> AssetBundle::LoadAssetAtPath(const std::string& path) {
+    for (auto& e : impl_->entries)
+        if (e.kind != EntryKind::Scene && e.scenePath == path) return impl_->Load(e, *this);
     return {};
 }
 

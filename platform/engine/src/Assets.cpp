@@ -1,5 +1,7 @@
 #include <engine/Assets.h>
 
+#include <engine/AssetBundle.h>
+
 #include "Description.h"
 #include "Paths.h"
 #include "World.h"
@@ -69,26 +71,30 @@ std::string Resources::folder() {
 
 Handle<Object> Resources::Load(std::string_view path) {
     auto& w = World::Get();
-    if (w.resourcesFolder().empty() || !detail::IsSafeRelativePath(path)) return {};
+    if (!detail::IsSafeRelativePath(path)) return {};
     std::string key(path);
     if (Handle<Object> cached = w.CachedResource(key)) return cached;
-    const std::string base = w.resourcesFolder() + "/" + key;
-    const std::string name = detail::LastSegment(path);
     Handle<Object> made;
-    if (auto text = ReadWhole(base + ".template.json")) {
-        auto desc = detail::ParseTemplate(*text, base + ".template.json");
-        made = Handle<Object>(w.OwnAsset(std::make_unique<Template>(name, std::move(desc))));
-    } else if (auto sprite = ReadWhole(base + ".sprite.json")) {
-        made = Handle<Object>(w.OwnAsset(detail::ParseSprite(*sprite, base + ".sprite.json", name)));
-    } else {
-        for (const char* ext : {".txt", ".bytes", ".json", ".lua"}) {
-            if (auto bytes = ReadWhole(base + ext)) {
-                made = Handle<Object>(w.OwnAsset(std::make_unique<TextAsset>(
-                    name, std::vector<std::uint8_t>(bytes->begin(), bytes->end()))));
-                break;
+    if (!w.resourcesFolder().empty()) {
+        const std::string base = w.resourcesFolder() + "/" + key;
+        const std::string name = detail::LastSegment(path);
+        if (auto text = ReadWhole(base + ".template.json")) {
+            auto desc = detail::ParseTemplate(*text, base + ".template.json");
+            made = Handle<Object>(w.OwnAsset(std::make_unique<Template>(name, std::move(desc))));
+        } else if (auto sprite = ReadWhole(base + ".sprite.json")) {
+            made = Handle<Object>(w.OwnAsset(detail::ParseSprite(*sprite, base + ".sprite.json", name)));
+        } else {
+            for (const char* ext : {".txt", ".bytes", ".json", ".lua"}) {
+                if (auto bytes = ReadWhole(base + ext)) {
+                    made = Handle<Object>(w.OwnAsset(std::make_unique<TextAsset>(
+                        name, std::vector<std::uint8_t>(bytes->begin(), bytes->end()))));
+                    break;
+                }
             }
         }
     }
+    // A game's own resources ride in its bundle, under the same paths.
+    for (std::size_t i = 0; !made && i < w.bundles().size(); ++i) made = w.bundles()[i]->LoadAssetAtPath(key);
     if (made) w.CacheResource(key, made);
     return made;
 }

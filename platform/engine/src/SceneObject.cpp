@@ -1,7 +1,10 @@
 #include <engine/Behaviour.h>
+#include <engine/ComponentRegistry.h>
 #include <engine/SceneObject.h>
 
 #include "World.h"
+
+#include <typeindex>
 
 namespace engine {
 
@@ -35,6 +38,14 @@ SceneObject* FindIn(SceneObject* go, std::string_view name) {
     return nullptr;
 }
 }  // namespace
+
+Handle<Component> SceneObject::GetComponentByName(std::string_view typeName) const {
+    const ComponentRegistry::Entry* entry = ComponentRegistry::Find(typeName);
+    if (!entry) return {};
+    for (const auto& c : components_)
+        if (c->IsAlive() && std::type_index(typeid(*c)) == entry->type) return Handle<Component>(c.get());
+    return {};
+}
 
 Handle<SceneObject> SceneObject::Find(std::string_view name) {
     auto& w = World::Get();

@@ -79,6 +79,9 @@ class AssetBundle final : public Object {
     Handle<T> LoadAsset(const std::string& name) {
         return HandleCast<T>(LoadAsset(name));
     }
+    // The asset whose entry path, without its kind's suffix, is `path` ("ChatPanel/Cell" for
+    // "ChatPanel/Cell.template.json"); null when absent. Throws like LoadAsset.
+    Handle<Object> LoadAssetAtPath(const std::string& path);
     std::vector<std::string> GetAllAssetNames() const;
     std::vector<std::string> GetAllScenePaths() const;
     std::optional<SceneFile> FindScene(const std::string& sceneName) const;

@@ -107,6 +107,7 @@ class Template final : public Object {
 //   <folder>/<path>.template.json   a template
 //   <folder>/<path>.sprite.json     a sprite  {"width":..,"height":..,"texture":..}
 //   <folder>/<path>.txt|.bytes|.json|.lua   a text asset
+// then, when the folder has none, the first loaded bundle with an entry of that path.
 class Resources {
   public:
     static constexpr const char* kScriptName = "Engine.Resources";

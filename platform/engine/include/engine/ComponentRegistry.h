@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -151,6 +152,15 @@ HALL_ENGINE_FLOAT_STRUCT(Rect, 4, "x", "y", "width", "height")
 template <>
 struct FieldConverter<Color32> {
     static Color32 Read(const nlohmann::json& j, FieldContext& c);
+};
+
+// A value that may be absent: null leaves it empty.
+template <class V>
+struct FieldConverter<std::optional<V>> {
+    static std::optional<V> Read(const nlohmann::json& j, FieldContext& c) {
+        if (j.is_null()) return std::nullopt;
+        return FieldConverter<V>::Read(j, c);
+    }
 };
 
 template <class V>

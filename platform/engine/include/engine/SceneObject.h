@@ -93,6 +93,10 @@ class SceneObject final : public Object {
         return out;
     }
 
+    // For scripts: the first live component whose class is registered under that name (the
+    // component registry's names), or null.
+    Handle<Component> GetComponentByName(std::string_view typeName) const;
+
     std::size_t componentCount() const { return components_.size(); }
     Component* componentAt(std::size_t i) const { return components_.at(i).get(); }
 
@@ -105,6 +109,7 @@ class SceneObject final : public Object {
         d.template property<&SceneObject::activeSelf>("activeSelf");
         d.template property<&SceneObject::activeInHierarchy>("activeInHierarchy");
         d.template method<&SceneObject::SetActive>("SetActive");
+        d.template method<&SceneObject::GetComponentByName>("GetComponent");
         d.template property<&SceneObject::scene>("scene");
     }
 
