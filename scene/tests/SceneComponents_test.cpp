@@ -19,7 +19,6 @@ class SceneComponentsTest : public ChatFixture {
         AddSceneExportList();
     }
     void TearDown() override {
-        Kaltrin::Lua::DestoryInstance();
         script::RemoveRegistrationList("SceneExportList");
         ChatFixture::TearDown();
     }

@@ -1,6 +1,6 @@
 #pragma once
-// A clean world for scene component tests: the engine on a virtual clock, the host's hub, facade
-// and timers forgotten, the settings store in a temporary folder, and the UI and scene components
+// A clean world for scene component tests: every layer below reset, the engine on a virtual
+// clock, the settings store in a temporary folder, and the UI and scene components
 // registered for descriptions.
 #include <engine/ComponentRegistry.h>
 #include <engine/Engine.h>
@@ -15,8 +15,8 @@
 
 #include "framework/GuardedPrefs.h"
 #include "host/HallLogicApi.h"
-#include "host/HelperTimer.h"
 #include "host/Messenger.h"
+#include "host/ResetForTests.h"
 #include "scene/SceneComponents.h"
 
 namespace scene::testing {
@@ -26,8 +26,7 @@ namespace fs = std::filesystem;
 class SceneFixture : public ::testing::Test {
   public:
     void SetUp() override {
-        clock = engine::ResetForTests();
-        ResetHost();
+        clock = Kaltrin::ResetForTests();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = fs::temp_directory_path() / ("hall_scene_" + std::to_string(::getpid()) + "_" +
                                               info->test_suite_name() + "_" + info->name());
@@ -41,9 +40,7 @@ class SceneFixture : public ::testing::Test {
     }
 
     void TearDown() override {
-        engine::ResetForTests();
-        ResetHost();
-        framework::GuardedPrefs::Reset();
+        Kaltrin::ResetForTests();
         fs::remove_all(folder);
     }
 
@@ -66,13 +63,6 @@ class SceneFixture : public ::testing::Test {
 
     std::shared_ptr<engine::VirtualClock> clock;
     fs::path folder;
-
-  private:
-    static void ResetHost() {
-        Kaltrin::HelperTimer::Reset();
-        Kaltrin::Messenger::Reset();
-        Kaltrin::HallLogicApi::Reset();
-    }
 };
 
 }  // namespace scene::testing

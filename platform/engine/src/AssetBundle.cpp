@@ -27,8 +27,8 @@ bool EndsWith(const std::string& s, std::string_view suffix) {
 struct AssetBundle::Impl {
     struct Entry {
         zip_uint64_t index;
-        std::string path;  // inside the archive
-        std::string name;  // asset or scene name
+        std::string path;       // inside the archive
+        std::string name;       // asset or scene name
         std::string scenePath;  // the path without its kind's suffix
         EntryKind kind;
         Handle<Object> loaded;

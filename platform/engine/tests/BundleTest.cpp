@@ -221,3 +221,31 @@ TEST_F(Bundles, AnAssetReferenceSkipsSameNamedAssetsOfAnotherClass) {
 }
 
 }  // namespace
+
+TEST_F(Bundles, ResourcesByPathComeFromTheFolderFirstThenFromTheLoadedBundles) {
+    auto bundle = Load({{"ChatPanel/Cell.template.json", R"({"name": "FromBundle"})"},
+                        {"ChatPanel/Frames/f.sprite.json", R"({"width": 2, "height": 2})"},
+                        {"ChatPanel/notes.txt", "in the bundle"},
+                        {"Shared.template.json", R"({"name": "FromBundle"})"}});
+    ASSERT_TRUE(bundle);
+    files.Write("res/Shared.template.json", R"({"name": "FromFolder"})");
+    Resources::SetFolder(files.str() + "/res");
+    struct Case {
+        const char* path;
+        const char* name;  // of the asset found; empty: none
+    };
+    for (const Case& c : std::vector<Case>{{"ChatPanel/Cell", "Cell"},
+                                           {"ChatPanel/Frames/f", "f"},
+                                           {"ChatPanel/notes", "notes"},
+                                           {"Shared", "Shared"},
+                                           {"Cell", ""},
+                                           {"ChatPanel/Cell.template.json", ""},
+                                           {"../ChatPanel/Cell", ""}}) {
+        Handle<Object> found = Resources::Load(c.path);
+        EXPECT_EQ(found ? found->GetName() : "", c.name) << c.path;
+    }
+    EXPECT_EQ(Object::Instantiate(Resources::Load("Shared"))->GetName(), "FromFolder");
+    EXPECT_EQ(Object::Instantiate(Resources::Load("ChatPanel/Cell"))->GetName(), "FromBundle");
+    bundle->Unload(true);
+    EXPECT_FALSE(Resources::Load("ChatPanel/Cell")) << "gone with its bundle";
+}
