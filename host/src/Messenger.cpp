@@ -148,7 +148,28 @@ void Messenger::RemoveListener(std::uint8_t eventID, const Callback& handler) {
     RemoveListener(IdName(eventID), handler);
 }
 
+namespace {
+
+// Broadcasts running inside one another: a listener that broadcasts calls back into the hub on
+// the same C stack, which is small on a phone's main thread.
+int broadcastDepth = 0;
+
+struct NestedBroadcast {
+    NestedBroadcast() { ++broadcastDepth; }
+    ~NestedBroadcast() { --broadcastDepth; }
+    NestedBroadcast(const NestedBroadcast&) = delete;
+    NestedBroadcast& operator=(const NestedBroadcast&) = delete;
+};
+
+}  // namespace
+
 void Messenger::Broadcast(std::string_view eventType, const common::Value& arg) {
+    if (broadcastDepth >= kMaxBroadcastDepth) {
+        throw BroadcastException(common::Format(
+            "Broadcasting message \"{0}\" inside {1} broadcasts: listeners broadcast without end.",
+            eventType, kMaxBroadcastDepth));
+    }
+    const NestedBroadcast nested;
     OnBroadcasting(eventType);
     const Delegate* d = Hub().table.Find(eventType);
     if (d == nullptr) return;

@@ -1,6 +1,9 @@
 // The hub as scripts use it.
 #include <engine/Engine.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
 
 #include "host/BootExports.h"
 #include "host/Lua.h"
@@ -69,6 +72,42 @@ TEST_F(MessengerScriptTest, ErrorsReachTheScriptWithTheirTexts) {
     Run("Kaltrin.Messenger.AddListener('bad', function() error('listener failed') end)");
     EXPECT_NE(error("Kaltrin.Messenger.Broadcast('bad', 1)").find("listener failed"), std::string::npos);
     EXPECT_THROW(Messenger::Broadcast("bad", 1), std::exception);
+}
+
+// Runs `body` on a thread with a stack of `bytes`, as small as a phone's main thread may have.
+void OnStackOf(std::size_t bytes, std::function<void()> body) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* f) -> void* {
+                      (*static_cast<std::function<void()>*>(f))();
+                      return nullptr;
+                  },
+                  &body),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+TEST_F(MessengerScriptTest, AListenerBroadcastingToItselfStopsAtTheStatedDepth) {
+    OnStackOf(512 * 1024, [this] {
+        Run(R"(
+            function again(arg) depth = depth + 1 Kaltrin.Messenger.Broadcast("again", arg) end
+            Kaltrin.Messenger.AddListener("again", again)
+            function try() depth = 0 return pcall(Kaltrin.Messenger.Broadcast, "again", 1) end)");
+        for (int round = 0; round < 2; ++round) {  // the second finds nothing left behind
+            EXPECT_FALSE(Run("return (try())").As<bool>());
+            EXPECT_EQ(Run("return depth").As<int>(), Messenger::kMaxBroadcastDepth);
+            EXPECT_NE(Run("return select(2, try())").As<std::string>().find(
+                          "Broadcasting message \"again\" inside " +
+                              std::to_string(Messenger::kMaxBroadcastDepth) + " broadcasts"),
+                      std::string::npos);
+        }
+        Lua::DestoryInstance();  // on the thread that made it
+    });
 }
 
 TEST_F(MessengerScriptTest, TheCollectionsAreReadableAndReplaceable) {

@@ -54,6 +54,9 @@ class Messenger {
     static void AddListener(std::uint8_t eventID, const Callback& handler);
     static void RemoveListener(std::string_view eventType, const Callback& handler);
     static void RemoveListener(std::uint8_t eventID, const Callback& handler);
+    // Broadcasts nest when a listener broadcasts; past kMaxBroadcastDepth nested broadcasts the
+    // next one throws BroadcastException instead of calling its listeners.
+    static constexpr int kMaxBroadcastDepth = 64;
     static void Broadcast(std::string_view eventType, const common::Value& arg);
     static void Broadcast(std::uint8_t eventID, const common::Value& arg);
 
