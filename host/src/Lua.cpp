@@ -29,6 +29,31 @@ script::Loader& CurrentLoader() {
     return loader;
 }
 
+// Game scripts are downloaded code: the standard sandbox takes away what would let them run
+// commands, load native code, reach files or inspect the host (docs/script.md lists it all).
+// Runs once the host's loader sits behind the preload searcher, as package.loaders[2].
+constexpr const char* kSandbox = R"lua(
+local rawload, G, package = load, _G, package
+
+-- Text chunks only: LuaJIT bytecode can break out of any sandbox.
+function load(chunk, name, mode, ...) return rawload(chunk, name, "t", ...) end
+function loadstring(text, name) return rawload(text, name, "t") end
+dofile, loadfile = nil, nil
+
+-- Modules come from the preload table and the host's loader only.
+for i = #package.loaders, 3, -1 do package.loaders[i] = nil end
+package.path, package.cpath = "", ""
+package.loadlib, package.searchpath = nil, nil
+for _, name in ipairs({ "ffi", "jit.util", "jit.profile" }) do
+  package.preload[name], package.loaded[name] = nil, nil
+end
+
+G.io = { write = G.io.write }
+G.os = { clock = G.os.clock, date = G.os.date, difftime = G.os.difftime, time = G.os.time }
+G.debug = { traceback = G.debug.traceback }
+package.loaded.io, package.loaded.os, package.loaded.debug = G.io, G.os, G.debug
+)lua";
+
 void FreeRetired() {
     auto& retired = Retired();
     std::erase_if(retired, [](const std::unique_ptr<Lua>& l) { return l->state().core()->Closed(); });
@@ -49,6 +74,7 @@ Lua::Lua() : state_(std::make_unique<script::State>()) {
         const script::Loader& loader = CurrentLoader();
         return loader ? loader(name) : std::nullopt;
     });
+    state_->DoString(kSandbox, "=sandbox");
 }
 
 Lua::~Lua() = default;
