@@ -138,8 +138,16 @@ void ClientProgram::Start() {
         framework::ProgramSettings::Set(Kaltrin::BundleSignature::kPublicKeySetting,
                                         *options_.bundlePublicKey);
     }
+    // Unsigned code runs only on the explicit option, which says so; never from the settings file.
+    if (framework::ProgramSettings::GetOr(Kaltrin::BundleSignature::kAllowUnsignedSetting, "") == "true" &&
+        !options_.allowUnsignedBundles) {
+        framework::HostLog::Warning(
+            "allow_unsigned_bundles in the settings file is ignored: only --allow-unsigned-bundles allows "
+            "unsigned bundles");
+    }
+    framework::ProgramSettings::Set(Kaltrin::BundleSignature::kAllowUnsignedSetting,
+                                    options_.allowUnsignedBundles ? "true" : "false");
     if (options_.allowUnsignedBundles) {
-        framework::ProgramSettings::Set(Kaltrin::BundleSignature::kAllowUnsignedSetting, "true");
         framework::HostLog::Warning(
             "--allow-unsigned-bundles: bundles without a signature are loaded when no bundle key is set "
             "(development only)");

@@ -154,11 +154,15 @@ TEST_F(ClientTest, ATamperedBundleIsRefused) {
 TEST_F(ClientTest, AnUnsignedBundleNeedsTheDevelopmentOption) {
     fs::remove(Bundle().string() + ".sig");
     options.settingsFile = (root / "empty.settings").string();
-    std::ofstream(*options.settingsFile) << "guarded_prefs_secret = test-secret\n";
+    // The settings file cannot allow them.
+    std::ofstream(*options.settingsFile)
+        << "guarded_prefs_secret = test-secret\nallow_unsigned_bundles = true\n";
     {
         framework::LogCapture log;
         Boot();
         Frames(2.0);
+        EXPECT_TRUE(
+            log.Contains(LogLevel::Warning, "allow_unsigned_bundles in the settings file is ignored"));
         EXPECT_TRUE(log.Contains(LogLevel::Error, "unsigned bundles are refused"));
         EXPECT_FALSE(log.Contains(LogLevel::Info, kStartLine));
     }

@@ -166,8 +166,8 @@ struct NestedBroadcast {
 void Messenger::Broadcast(std::string_view eventType, const common::Value& arg) {
     if (broadcastDepth >= kMaxBroadcastDepth) {
         throw BroadcastException(common::Format(
-            "Broadcasting message \"{0}\" inside {1} broadcasts: listeners broadcast without end.",
-            eventType, kMaxBroadcastDepth));
+            "Broadcasting message \"{0}\" inside {1} broadcasts: listeners broadcast without end.", eventType,
+            kMaxBroadcastDepth));
     }
     const NestedBroadcast nested;
     OnBroadcasting(eventType);

@@ -101,9 +101,10 @@ TEST_F(MessengerScriptTest, AListenerBroadcastingToItselfStopsAtTheStatedDepth) 
         for (int round = 0; round < 2; ++round) {  // the second finds nothing left behind
             EXPECT_FALSE(Run("return (try())").As<bool>());
             EXPECT_EQ(Run("return depth").As<int>(), Messenger::kMaxBroadcastDepth);
-            EXPECT_NE(Run("return select(2, try())").As<std::string>().find(
-                          "Broadcasting message \"again\" inside " +
-                              std::to_string(Messenger::kMaxBroadcastDepth) + " broadcasts"),
+            EXPECT_NE(Run("return select(2, try())")
+                          .As<std::string>()
+                          .find("Broadcasting message \"again\" inside " +
+                                std::to_string(Messenger::kMaxBroadcastDepth) + " broadcasts"),
                       std::string::npos);
         }
         Lua::DestoryInstance();  // on the thread that made it

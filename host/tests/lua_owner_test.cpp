@@ -122,14 +122,14 @@ namespace {
 using SandboxTest = LuaFixture;
 
 TEST_F(SandboxTest, WhatGameScriptsCannotReach) {
-    for (const char* gone : {
-             "io.popen", "io.open", "io.lines", "io.output", "os.execute", "os.exit", "os.getenv",
-             "os.remove", "os.rename", "os.tmpname", "os.setlocale", "package.loadlib",
-             "package.searchpath", "dofile", "loadfile", "debug.getinfo", "debug.getlocal",
-             "debug.sethook", "debug.getregistry", "debug.setmetatable", "package.loaders[3]",
-             "require('debug').getinfo", "require('io').open", "require('os').execute",
-             // bytecode is refused
-             "loadstring(string.dump(function() end))", "load(string.dump(function() end))"}) {
+    for (const char* gone :
+         {"io.popen", "io.open", "io.lines", "io.output", "os.execute", "os.exit", "os.getenv", "os.remove",
+          "os.rename", "os.tmpname", "os.setlocale", "package.loadlib", "package.searchpath", "dofile",
+          "loadfile", "debug.getinfo", "debug.getlocal", "debug.sethook", "debug.getregistry",
+          "debug.setmetatable", "package.loaders[3]", "require('debug').getinfo", "require('io').open",
+          "require('os').execute",
+          // bytecode is refused
+          "loadstring(string.dump(function() end))", "load(string.dump(function() end))"}) {
         EXPECT_TRUE(Eval<bool>(std::string("return (") + gone + ") == nil")) << gone;
     }
     for (const char* module : {"ffi", "jit.util", "jit.profile"})
@@ -138,12 +138,13 @@ TEST_F(SandboxTest, WhatGameScriptsCannotReach) {
 
 TEST_F(SandboxTest, TheRestOfTheStandardLibrariesWork) {
     scripts["mod"] = "return { x = 1 }";
-    for (const char* kept : {
-             "require('mod').x == 1", "loadstring('return 1 + 1')() == 2", "load('return 3')() == 3",
-             "type(debug.traceback('t')) == 'string'", "os.time() > 0 and os.clock() >= 0",
-             "os.date('!%Y', 0) == '1970'", "string.format('%d', 3) == '3' and math.floor(2.5) == 2",
-             "table.concat({1, 2}) == '12' and bit.band(6, 3) == 2", "coroutine.wrap(function() return 4 end)() == 4",
-             "type(io.write) == 'function' and type(jit.version) == 'string'"}) {
+    for (const char* kept :
+         {"require('mod').x == 1", "loadstring('return 1 + 1')() == 2", "load('return 3')() == 3",
+          "type(debug.traceback('t')) == 'string'", "os.time() > 0 and os.clock() >= 0",
+          "os.date('!%Y', 0) == '1970'", "string.format('%d', 3) == '3' and math.floor(2.5) == 2",
+          "table.concat({1, 2}) == '12' and bit.band(6, 3) == 2",
+          "coroutine.wrap(function() return 4 end)() == 4",
+          "type(io.write) == 'function' and type(jit.version) == 'string'"}) {
         EXPECT_TRUE(Eval<bool>(std::string("return ") + kept)) << kept;
     }
 }
