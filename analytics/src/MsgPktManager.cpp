@@ -12,12 +12,12 @@ MsgPktManager& MsgPktManager::Singleton() {
 }
 
 void MsgPktManager::Append(std::span<const uint8_t> data, int32_t len) {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(mutex_);
     m_msgPkt.Append(data, len);
 }
 
 void MsgPktManager::Unpack() {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(mutex_);
     if (m_msgPkt.realLen() == 0) {
         Common::Log->Info("队列为空");
         return;
@@ -32,12 +32,12 @@ void MsgPktManager::Unpack() {
 }
 
 bool MsgPktManager::IsEmpty() {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(mutex_);
     return m_msgPkt.realLen() == 0;
 }
 
 void MsgPktManager::ClearAll() {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(mutex_);
     m_msgPkt.ClearBuf();
 }
 

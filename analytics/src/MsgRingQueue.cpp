@@ -32,7 +32,7 @@ void MsgRingQueue::Enqueue(std::span<const uint8_t> data, int32_t size) {
     std::memcpy(m_buf.data() + m_idxEnd, data.data(), first);
     std::memcpy(m_buf.data(), data.data() + first, static_cast<size_t>(size) - first);
     m_idxEnd = moved(m_idxEnd, size);
-    m_usedSize += size;
+    usedSize_ += size;
 }
 
 ByteArray MsgRingQueue::Dequeue(int32_t size, bool dontMoveIndex) {
@@ -48,23 +48,23 @@ ByteArray MsgRingQueue::Dequeue(int32_t size, bool dontMoveIndex) {
     }
     if (!dontMoveIndex) {
         m_idxStart = moved(m_idxStart, size);
-        m_usedSize = std::max(0, m_usedSize - size);
+        usedSize_ = std::max(0, usedSize_ - size);
     }
     return out;
 }
 
 void MsgRingQueue::Clear() {
-    m_idxStart = m_idxEnd = m_usedSize = 0;
+    m_idxStart = m_idxEnd = usedSize_ = 0;
 }
 
 void MsgRingQueue::MoveIndexStart(int32_t offsize) {
     m_idxStart = moved(m_idxStart, offsize);
-    m_usedSize = std::clamp(m_usedSize - offsize % m_capacity, 0, m_capacity);
+    usedSize_ = std::clamp(usedSize_ - offsize % m_capacity, 0, m_capacity);
 }
 
 void MsgRingQueue::MoveIndexEnd(int32_t offsize) {
     m_idxEnd = moved(m_idxEnd, offsize);
-    m_usedSize = std::clamp(m_usedSize + offsize % m_capacity, 0, m_capacity);
+    usedSize_ = std::clamp(usedSize_ + offsize % m_capacity, 0, m_capacity);
 }
 
 void MsgRingQueue::XorRange(int32_t from, int32_t count, uint8_t mask) {
@@ -81,7 +81,7 @@ void MsgRingQueue::XorRange(int32_t from, int32_t count, uint8_t mask) {
 
 std::string MsgRingQueue::ToString() const {
     return common::Format("[MsgRingQueue] Capacity:{0}, IdxStart:{1}, IdxEnd:{2}, UsedSize:{3}", m_capacity,
-                          m_idxStart, m_idxEnd, m_usedSize);
+                          m_idxStart, m_idxEnd, usedSize_);
 }
 
 }  // namespace Ostrel

@@ -29,7 +29,7 @@ class MsgPktManager {
     MsgPktManager() = default;
 
     // Append and Unpack may run on different threads, so every operation on the ring holds it.
-    std::mutex m_lock;
+    std::mutex mutex_;
     MsgPacket m_msgPkt;
 };
 

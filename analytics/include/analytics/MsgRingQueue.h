@@ -17,8 +17,8 @@ class MsgRingQueue {
     int32_t Capacity() const { return m_capacity; }
     int32_t IdxStart() const { return m_idxStart; }
     int32_t IdxEnd() const { return m_idxEnd; }
-    int32_t UsedSize() const { return m_usedSize; }
-    int32_t AvailableSize() const { return m_capacity - m_usedSize; }
+    int32_t UsedSize() const { return usedSize_; }
+    int32_t AvailableSize() const { return m_capacity - usedSize_; }
 
     // The byte at a logical position (stored at position mod capacity); positions are never negative.
     uint8_t& operator[](int32_t index) { return m_buf[storageIndex(index)]; }
@@ -45,7 +45,7 @@ class MsgRingQueue {
     int32_t m_capacity;
     int32_t m_idxStart = 0;
     int32_t m_idxEnd = 0;
-    int32_t m_usedSize = 0;
+    int32_t usedSize_ = 0;
 };
 
 }  // namespace Ostrel
