@@ -6,15 +6,25 @@ namespace Ostrel {
 
 uint16_t Framing::FrameBody(const std::optional<ByteArray>& body, uint8_t mainId, uint8_t subId,
                             SendBuffer& buf) {
+    const uint16_t packetLen = PlaceBody(body, mainId, subId, buf);
+    MaskPacket(buf, packetLen);
+    return packetLen;
+}
+
+uint16_t Framing::PlaceBody(const std::optional<ByteArray>& body, uint8_t mainId, uint8_t subId,
+                            SendBuffer& buf) {
     const size_t n = body ? body->size() : 0;
     if (n > static_cast<size_t>(MAX_BODY_LEN))
         throw common::ArgumentException("Destination array was not long enough.");
     buf.fill(0);
     if (n > 0) std::memcpy(buf.data() + MSG_HEAD_SIZE, body->data(), n);
     const auto packetLen = static_cast<uint16_t>(n + MSG_HEAD_SIZE);
-    MaskBody(std::span<uint8_t>(buf).subspan(MSG_HEAD_SIZE, n));
     WriteHeader(packetLen, mainId, subId, std::span<uint8_t, 4>(buf.data(), 4));
     return packetLen;
+}
+
+void Framing::MaskPacket(SendBuffer& buf, uint16_t packetLen) {
+    MaskBody(std::span<uint8_t>(buf).subspan(MSG_HEAD_SIZE, packetLen - MSG_HEAD_SIZE));
 }
 
 void Framing::WriteHeader(uint16_t packetLen, uint8_t mainId, uint8_t subId, std::span<uint8_t, 4> header) {

@@ -56,7 +56,7 @@ std::string AddressText(const sockaddr_in& address) {
     return text;
 }
 
-bool ConnectWithin(int fd, const sockaddr_in& address, std::chrono::milliseconds timeout) {
+bool ConnectWithin(int fd, const sockaddr_in& address, std::chrono::milliseconds timeout, int cancelFd) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return false;
     bool connected = false;
@@ -71,11 +71,15 @@ bool ConnectWithin(int fd, const sockaddr_in& address, std::chrono::milliseconds
                 errno = ETIMEDOUT;
                 break;
             }
-            pollfd p{fd, POLLOUT, 0};
-            const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+            pollfd p[2] = {{fd, POLLOUT, 0}, {cancelFd, POLLIN, 0}};
+            const int ready = ::poll(p, cancelFd >= 0 ? 2 : 1, static_cast<int>(left.count()));
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0) {
                 if (ready == 0) errno = ETIMEDOUT;
+                break;
+            }
+            if (p[1].revents != 0) {
+                errno = ECANCELED;
                 break;
             }
             int error = 0;

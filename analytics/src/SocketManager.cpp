@@ -1,15 +1,25 @@
+// Lock order. A thread that holds one of these may take only those listed after it:
+//   1. lock_         a socket send, the close's shutdown and release, a connect handing its socket over
+//   2. socketMutex_  the held socket handle
+// Taken with no other lock of the manager held: locker (the instance), timingsMutex,
+// endpointMutex_, workersMutex_, each worker's own, and the launch slot's and packet manager's.
+// Nothing waits while holding one (a connect waits on its peer with none held), and nothing is
+// logged while holding one: the host's logger may call back into the client.
 #include "analytics/SocketManager.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <exception>
 
 #include "analytics/CommonFacade.h"
 #include "analytics/CommonLogging.h"
 #include "analytics/Framing.h"
 #include "analytics/MsgPktManager.h"
-#include "analytics/NetIo.h"
 
 namespace Ostrel {
 
@@ -59,6 +69,16 @@ struct SocketManager::HeldSocket {
         if (shut.exchange(true)) return 0;
         return ::shutdown(fd.get(), SHUT_RDWR) == 0 ? 0 : errno;
     }
+    // The sending direction only: the peer sees the end of the stream, and what it still sends can
+    // be read. Returns the errno of a failure.
+    int ShutdownWrite() { return ::shutdown(fd.get(), SHUT_WR) == 0 ? 0 : errno; }
+    // The peer has closed its side and everything it sent has been read.
+    bool PeerClosed() const {
+        pollfd p{fd.get(), POLLRDHUP, 0};
+        if (::poll(&p, 1, 0) <= 0) return false;
+        int unread = 0;
+        return ::ioctl(fd.get(), FIONREAD, &unread) == 0 && unread == 0;
+    }
 };
 
 SocketManager* SocketManager::Instance() {
@@ -95,23 +115,33 @@ void SocketManager::SetTimings(const SocketTimings& t) {
     timings = t;
 }
 
-SocketManager::SocketManager() {
+SocketManager::SocketManager() : cancel_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (!cancel_) throw Net::SocketException::FromErrno("eventfd");
     static const CbOnConnectReturn noOp = [](SocketStage) {};
     mOnConnectReturn = noOp;
     isClose = false;
 }
 
 SocketManager::~SocketManager() {
-    stopping_ = true;
-    { std::lock_guard lock(stopMutex_); }
-    stopSignal_.notify_all();
-    isClose = true;
     {
-        std::lock_guard lock(locker_);
+        std::lock_guard lock(workersMutex_);
+        joining_ = true;
+    }
+    isClose = true;
+    CancelConnects();
+    {
+        std::lock_guard lock(lock_);
         if (SocketPtr sock = CurrentSocket()) ReleaseSocket(sock, false);
     }
     state = SocketState::Close;
-    JoinAll();
+    // Stop every worker first, so that none waits out a pause while another is joined.
+    std::vector<std::unique_ptr<WorkerThread>> all;
+    {
+        std::lock_guard lock(workersMutex_);
+        all.swap(workers_);
+    }
+    for (auto& w : all) w->Stop();
+    all.clear();
 }
 
 SocketManager::SocketPtr SocketManager::CurrentSocket() const {
@@ -140,119 +170,100 @@ bool SocketManager::ReleaseSocket(const SocketPtr& socket, bool markClosed) {
     return wasHeld;
 }
 
+void SocketManager::CancelConnects() {
+    const uint64_t one = 1;
+    if (::write(cancel_.get(), &one, sizeof one) < 0) {
+        // the counter is already far from zero: it stays readable either way
+    }
+}
+
 bool SocketManager::IsConnected() const {
     SocketPtr sock = CurrentSocket();
     return sock && sock->connected;
 }
 
-void SocketManager::Spawn(std::function<void()> body) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::lock_guard lock(workersMutex_);
-    std::erase_if(workers_, [](Worker& w) {
-        if (!w.done->load()) return false;
-        w.thread.join();
-        return true;
-    });
-    std::thread thread([done, body = std::move(body)] {
-        try {
-            body();
-        } catch (...) {
-            // an error raised by a log call or the callback in an error handler ends the thread only
-        }
-        done->store(true);
-    });
-    workers_.push_back(Worker{std::move(thread), std::move(done)});
+bool SocketManager::Spawn(WorkerThread::Body body) {
+    std::vector<std::unique_ptr<WorkerThread>> finished;
+    {
+        std::lock_guard lock(workersMutex_);
+        if (joining_) return false;
+        for (auto& w : workers_)
+            if (w->Finished()) finished.push_back(std::move(w));
+        std::erase(workers_, nullptr);
+        workers_.push_back(std::make_unique<WorkerThread>(std::move(body)));
+    }
+    return true;  // the finished ones are joined here, outside the lock
 }
 
 void SocketManager::StartLoopOnce(std::atomic<bool>& running, std::string_view text,
-                                  void (SocketManager::*loop)()) {
+                                  void (SocketManager::*loop)(WorkerThread&)) {
     if (running.exchange(true)) return;  // the loop still running serves this connection
-    Common::Log->Info(text);
     try {
-        Spawn([this, &running, loop] {
-            // The flag falls however the loop ends, a throwing host logger included, so that a later
-            // connect starts a new thread.
-            struct Ended {
-                std::atomic<bool>& flag;
-                ~Ended() { flag = false; }
-            };
-            // A connect that came up while the loop was ending found the flag still set and started
-            // no other thread: this one serves it.
-            do {
-                const Ended ended{running};
-                (this->*loop)();
-            } while (!stopping_ && state == SocketState::Connect && !running.exchange(true));
-        });
+        Common::Log->Info(text);
     } catch (...) {
         running = false;
         throw;
     }
+    const bool started = Spawn([this, &running, loop](WorkerThread& self) {
+        // The flag falls however the loop ends, a throwing host logger included, so that a later
+        // connect starts a new thread.
+        struct Ended {
+            std::atomic<bool>& flag;
+            ~Ended() { flag = false; }
+        };
+        // A connect that came up while the loop was ending found the flag still set and started no
+        // other thread: this one serves it.
+        do {
+            const Ended ended{running};
+            (this->*loop)(self);
+        } while (!self.Stopping() && state == SocketState::Connect && !running.exchange(true));
+    });
+    if (!started) running = false;
 }
 
-void SocketManager::JoinAll() {
-    for (;;) {
-        std::vector<Worker> batch;
-        {
-            std::lock_guard lock(workersMutex_);
-            batch.swap(workers_);
-        }
-        if (batch.empty()) return;
-        for (Worker& w : batch) w.thread.join();
+bool SocketManager::ClaimEndedAttempt(SocketStage& seen) {
+    SocketStage st = stage.load();
+    while (st == SocketStage::OK || st == SocketStage::FAIL) {
+        if (stage.compare_exchange_weak(st, SocketStage::READY)) return true;
     }
-}
-
-void SocketManager::Pause(std::chrono::milliseconds d) {
-    std::unique_lock lock(stopMutex_);
-    stopSignal_.wait_for(lock, d, [this] { return stopping_.load(); });
-}
-
-bool SocketManager::WaitFor(std::chrono::milliseconds bound, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (stopping_ || std::chrono::steady_clock::now() >= deadline) return done();
-        Pause(std::chrono::milliseconds(1));
-    }
-    return true;
+    seen = st;
+    return false;
 }
 
 bool SocketManager::Connect(std::string_view ip, int32_t port) {
-    if (stopping_) return false;
     if (IsConnected()) {
         state = SocketState::Connect;
         Common::Log->Info("你已连接，请勿重复连接");
         return false;
     }
     if (ip.empty()) return false;
+    // One attempt at a time: a second one would find the first one's socket and spoil it.
+    SocketStage seen = SocketStage::READY;
+    if (attemptStarted_.exchange(true) && !ClaimEndedAttempt(seen)) return false;
+    const Endpoint target{std::string(ip), port, true};
     {
         std::lock_guard lock(endpointMutex_);
-        willConnect_ = Endpoint{std::string(ip), port, true};
+        willConnect_ = target;
     }
-    const int32_t id = nextThreadId++;
-    Common::Log->Info(">>Connect new thread[{0}]", id);
-    ++pendingAttempts;
-    try {
-        Spawn([this, id] { Connect_Main(id); });
-    } catch (...) {
-        --pendingAttempts;
-        throw;
-    }
-    return true;
+    return StartAttempt(target);
 }
 
-void SocketManager::Connect_Main(int32_t threadId) {
-    // Counted down after the lock is released, once the stage tells how the attempt ended.
-    struct PendingGuard {
-        std::atomic<int32_t>& n;
-        ~PendingGuard() { --n; }
-    } pending{pendingAttempts};
-    std::lock_guard lock(locker_);
-
-    stage = SocketStage::READY;
-    Endpoint target;
-    {
-        std::lock_guard endpointLock(endpointMutex_);
-        target = willConnect_;
+bool SocketManager::StartAttempt(const Endpoint& target) {
+    // Whatever happens here, an attempt that never starts gives its claim back.
+    try {
+        const int32_t id = nextThreadId++;
+        Common::Log->Info(">>Connect new thread[{0}]", id);
+        if (Spawn([this, id, target](WorkerThread&) { Connect_Main(id, target); })) return true;
+    } catch (...) {
+        stage = SocketStage::FAIL;
+        throw;
     }
+    stage = SocketStage::FAIL;
+    return false;
+}
+
+void SocketManager::Connect_Main(int32_t threadId, const Endpoint& target) {
+    stage = SocketStage::READY;
 
     // Whatever an error handler throws, the attempt ends as failed, so that a later send reconnects.
     auto failed = [this](auto&& logIt, bool callbackAtOk) {
@@ -261,8 +272,8 @@ void SocketManager::Connect_Main(int32_t threadId) {
             std::atomic<SocketStage>& s;
             ~FailAtExit() { s = SocketStage::FAIL; }
         } fail{stage};
-        logIt(reached);
         ReleaseSocket(CurrentSocket(), false);
+        logIt(reached);
         if (callbackAtOk || reached != SocketStage::OK) mOnConnectReturn(reached);
     };
 
@@ -276,58 +287,10 @@ void SocketManager::Connect_Main(int32_t threadId) {
             mOnConnectReturn(SocketStage::OK);
             return;
         }
-        SocketPtr sock = CurrentSocket();
-        if (!sock) {
-            sock = std::make_shared<HeldSocket>();
-            sock->fd = Net::NewTcpSocket();
-            stage = SocketStage::CREATE;
-            HoldSocket(sock);
-        }
-        std::vector<sockaddr_in> addresses = Net::ResolveIPv4(target.host);
-        if (addresses.empty()) throw common::IndexOutOfRangeException();
-        Common::Log->Info("Connect：" + Net::AddressText(addresses.front()) + ", original = " + target.host);
-        state = SocketState::Connecting;
-
-        const SocketTimings t = Timings();
-        bool up = false;
-        int error = 0;
-        for (size_t i = 0; i < addresses.size() && !up; ++i) {
-            if (i > 0) {
-                // a socket whose connect failed is not tried again: the next address gets a fresh one
-                auto fresh = std::make_shared<HeldSocket>();
-                fresh->fd = Net::NewTcpSocket();
-                ReleaseSocket(sock, false);
-                HoldSocket(fresh);
-                sock = std::move(fresh);
-            }
-            sockaddr_in address = addresses[i];
-            address.sin_port = htons(static_cast<uint16_t>(target.port));
-            up = Net::ConnectWithin(sock->fd.get(), address, t.connectTimeout);
-            if (!up) error = errno;
-        }
-        if (!up) {
-            errno = error;
-            throw Net::SocketException::FromErrno("connect " + target.host + ":" +
-                                                  std::to_string(target.port));
-        }
-        Net::SetSendTimeout(sock->fd.get(), t.sendTimeout);
-        sock->connected = true;
-        // A partial packet of an earlier connection must not prefix this stream.
-        MsgPktManager::Singleton().ClearAll();
-
-        ResendLaunchRecord();
-
-        state = SocketState::Connect;
-        stage = SocketStage::CONNECT;
-        {
-            std::lock_guard endpointLock(endpointMutex_);
-            current_ = target;
-        }
-        Common::Log->Info("Connect Success");
-        StartLoopOnce(receiveRunning, "开启receiveThread线程", &SocketManager::Receive);
-        StartLoopOnce(checkRunning, "开启checkThread线程", &SocketManager::CheckConnect);
-        stage = SocketStage::OK;
-        mOnConnectReturn(SocketStage::OK);
+        SocketPtr sock = OpenSocket();
+        const std::vector<sockaddr_in> addresses = Resolve(target);
+        ConnectSocket(sock, addresses, target);
+        OnConnected(sock, target);
     } catch (const Net::SocketException& e) {
         failed(
             [&](SocketStage reached) {
@@ -343,6 +306,80 @@ void SocketManager::Connect_Main(int32_t threadId) {
             },
             true);
     }
+}
+
+SocketManager::SocketPtr SocketManager::OpenSocket() {
+    SocketPtr sock = CurrentSocket();
+    if (!sock) {
+        sock = std::make_shared<HeldSocket>();
+        sock->fd = Net::NewTcpSocket();
+        stage = SocketStage::CREATE;
+        HoldSocket(sock);
+    }
+    return sock;
+}
+
+std::vector<sockaddr_in> SocketManager::Resolve(const Endpoint& target) {
+    std::vector<sockaddr_in> addresses = Net::ResolveIPv4(target.host);
+    if (addresses.empty()) throw common::IndexOutOfRangeException();
+    Common::Log->Info("Connect：" + Net::AddressText(addresses.front()) + ", original = " + target.host);
+    state = SocketState::Connecting;
+    return addresses;
+}
+
+void SocketManager::ConnectSocket(SocketPtr& sock, const std::vector<sockaddr_in>& addresses,
+                                  const Endpoint& target) {
+    const auto timeout = Timings().connectTimeout;
+    int error = 0;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        if (i > 0) {
+            // a socket whose connect failed is not tried again: the next address gets a fresh one
+            auto fresh = std::make_shared<HeldSocket>();
+            fresh->fd = Net::NewTcpSocket();
+            ReleaseSocket(sock, false);
+            HoldSocket(fresh);
+            sock = std::move(fresh);
+        }
+        sockaddr_in address = addresses[i];
+        address.sin_port = htons(static_cast<uint16_t>(target.port));
+        // Waits on the peer with no lock held; a close or the manager's end cuts the wait short.
+        if (Net::ConnectWithin(sock->fd.get(), address, timeout, cancel_.get())) return;
+        error = errno;
+        if (error == ECANCELED) break;
+    }
+    errno = error;
+    throw Net::SocketException::FromErrno("connect " + target.host + ":" + std::to_string(target.port));
+}
+
+void SocketManager::OnConnected(const SocketPtr& sock, const Endpoint& target) {
+    Net::SetSendTimeout(sock->fd.get(), Timings().sendTimeout);
+    // A partial packet of an earlier connection must not prefix this stream.
+    MsgPktManager::Singleton().ClearAll();
+    {
+        // Either the close sees this connection and shuts it down, or this sees the close.
+        std::lock_guard lock(lock_);
+        if (isClose || CurrentSocket() != sock) {
+            errno = ECANCELED;
+            throw Net::SocketException::FromErrno("connect " + target.host + ":" +
+                                                  std::to_string(target.port));
+        }
+        sock->connected = true;
+        state = SocketState::Connect;
+    }
+
+    ResendLaunchRecord();
+
+    state = SocketState::Connect;
+    stage = SocketStage::CONNECT;
+    {
+        std::lock_guard lock(endpointMutex_);
+        current_ = target;
+    }
+    Common::Log->Info("Connect Success");
+    StartLoopOnce(receiveRunning_, "开启receiveThread线程", &SocketManager::Receive);
+    StartLoopOnce(checkRunning_, "开启checkThread线程", &SocketManager::CheckConnect);
+    stage = SocketStage::OK;
+    mOnConnectReturn(SocketStage::OK);
 }
 
 void SocketManager::ResendLaunchRecord() {
@@ -361,35 +398,40 @@ bool SocketManager::CheckSocketState() {
     if (IsConnected()) state = SocketState::Connect;
     if (state == SocketState::Connect) return true;
 
-    const SocketStage st = stage;
-    // One attempt at a time: a second one would find the first one's socket and spoil it.
-    if ((st == SocketStage::OK || st == SocketStage::FAIL) && pendingAttempts == 0) {
-        Common::Log->Info("重新连接");
+    SocketStage seen = SocketStage::READY;
+    if (ClaimEndedAttempt(seen)) {
         Endpoint target;
         {
             std::lock_guard lock(endpointMutex_);
             // Before any connect has succeeded, the endpoint that the host asked for.
             target = current_.set ? current_ : willConnect_;
         }
-        if (target.set) Connect(target.host, target.port);
+        try {
+            Common::Log->Info("重新连接");
+        } catch (...) {
+            stage = SocketStage::FAIL;
+            throw;
+        }
+        StartAttempt(target);
         return false;
     }
-    Common::Log->Info("正在连接 {0}", StageName(st));
+    Common::Log->Info("正在连接 {0}", StageName(seen));
     return false;
 }
 
 template <class Record>
 bool SocketManager::SendFramed(Record& msg, uint8_t mainId, uint8_t subId, bool verbose,
                                const std::function<bool()>& claim) {
-    Pause(Timings().sendPause);
+    WorkerThread::PauseHere(Timings().sendPause);
     if (!CheckSocketState()) return false;
     if (claim && !claim()) return false;
     Framing::SendBuffer buffer;
-    const uint16_t length = Framing::Frame(msg, mainId, subId, buffer);
+    const uint16_t length = Framing::Place(msg, mainId, subId, buffer);
     if (verbose)
         Common::Log->Verbose("Send| SendHeartBeat start");
     else
         Common::Log->Info("Send| start");
+    Framing::MaskPacket(buffer, length);
     if (!SendMsg(buffer.data(), length)) return false;
     const common::Value text = common::Value::Snapshot(msg);
     if (verbose)
@@ -411,25 +453,32 @@ bool SocketManager::SendHeartBeat(JsonMsg::HeartBeatReq& msg, uint8_t mainId, ui
 bool SocketManager::SendMsg(const uint8_t* data, int32_t size) {
     SocketPtr sock = CurrentSocket();
     if (!sock || !sock->connected) return false;
-    std::lock_guard lock(locker_);
-    if (!sock->connected) return false;  // closed while this send waited for the lock
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(lock_);
+        if (!sock->connected) return false;  // closed while this send waited for the lock
+        try {
+            Net::SendAll(sock->fd.get(), std::span<const uint8_t>(data, static_cast<size_t>(size)));
+            return true;
+        } catch (const std::exception&) {
+            // the next attempt starts with a fresh socket
+            ReleaseSocket(sock, true);
+            error = std::current_exception();
+        }
+    }
     try {
-        Net::SendAll(sock->fd.get(), std::span<const uint8_t>(data, static_cast<size_t>(size)));
-        return true;
+        std::rethrow_exception(error);
     } catch (const Net::SocketException& e) {
-        // the next attempt starts with a fresh socket
-        ReleaseSocket(sock, true);
         Common::Log->Exception("Send SocketException", e);
     } catch (const std::exception& e) {
-        ReleaseSocket(sock, true);
         Common::Log->Exception("Send Exception", e);
     }
     return false;
 }
 
-void SocketManager::CheckConnect() {
+void SocketManager::CheckConnect(WorkerThread& self) {
     const auto cycle = Timings().cycle;
-    while (state == SocketState::Connect && !stopping_) {
+    while (state == SocketState::Connect && !self.Stopping()) {
         try {
             float read = time.load();
             if (read > HEART_BEAT_IDLE) {
@@ -449,15 +498,15 @@ void SocketManager::CheckConnect() {
             if (!ReleaseSocket(CurrentSocket(), true)) state = SocketState::Close;
             break;
         }
-        Pause(cycle);
+        self.Pause(cycle);
     }
     time = 0.0f;
 }
 
-void SocketManager::Receive() {
+void SocketManager::Receive(WorkerThread& self) {
     const auto cycle = Timings().cycle;
     std::vector<uint8_t> buffer(RECEIVE_CHUNK);
-    while (state == SocketState::Connect && !stopping_) {
+    while (state == SocketState::Connect && !self.Stopping()) {
         SocketPtr sock = CurrentSocket();
         if (sock && sock->connected) {
             try {
@@ -483,7 +532,7 @@ void SocketManager::Receive() {
                 break;
             }
         }
-        Pause(cycle);
+        self.Pause(cycle);
     }
 }
 
@@ -492,35 +541,46 @@ void SocketManager::Close() {
         Common::Log->Info("SocketManager Close 请勿重复调用");
         return;
     }
-    Spawn([this] { CloseWorker(); });
+    Spawn([this](WorkerThread& self) { CloseWorker(self); });
 }
 
-void SocketManager::CloseWorker() {
-    Pause(Timings().closeDelay);
+void SocketManager::CloseWorker(WorkerThread& self) {
+    const SocketTimings t = Timings();
+    self.Pause(t.closeDelay);
     isClose = true;
-    {
-        std::lock_guard lock(locker_);
-        if (SocketPtr sock = CurrentSocket()) {
-            if (sock->connected) {
-                if (const int error = sock->Shutdown(); error != 0 && error != ENOTCONN) {
-                    errno = error;
-                    Common::Log->Exception("Scoket colse exp", Net::SocketException::FromErrno("shutdown"));
-                }
-            }
+    CancelConnects();
+    int error = 0;
+    if (SocketPtr sock = CurrentSocket()) {
+        bool wasConnected = false;
+        {
+            std::lock_guard lock(lock_);
+            wasConnected = sock->connected;
+            if (wasConnected) error = sock->ShutdownWrite();
+        }
+        // The peer sees the end of the stream; what it still sends before closing is read.
+        if (wasConnected && error == 0)
+            WorkerThread::WaitUntil(t.closePeerWait,
+                                    [&] { return sock->PeerClosed() || CurrentSocket() != sock; });
+        {
+            std::lock_guard lock(lock_);
             time = 0.0f;
             // also a socket that no longer reports connected: nothing would release it later
             ReleaseSocket(sock, false);
         }
     }
+    if (error != 0 && error != ENOTCONN) {
+        errno = error;
+        Common::Log->Exception("Scoket colse exp", Net::SocketException::FromErrno("shutdown"));
+    }
     state = SocketState::Close;
     // The loops end at their next cycle; a receive blocked on the socket was woken by the shutdown.
-    WaitFor(Timings().closeWait, [this] { return !receiveRunning && !checkRunning; });
+    WorkerThread::WaitUntil(t.closeWait, [this] { return !receiveRunning_ && !checkRunning_; });
     Common::Log->Info("全部关闭");
-    closeDone = true;
+    closeDone_ = true;
 }
 
 bool SocketManager::WaitClosed(std::chrono::milliseconds bound) {
-    return WaitFor(bound, [this] { return closeDone.load(); });
+    return WorkerThread::WaitUntil(bound, [this] { return closeDone_.load(); });
 }
 
 }  // namespace Ostrel

@@ -34,8 +34,8 @@ class Framing {
     using SendBuffer = std::array<uint8_t, MAX_PACKET_LEN>;
 
     // The mask in use; a host whose server speaks another value sets it before connecting.
-    static uint8_t BodyMask() { return s_mask.load(std::memory_order_relaxed); }
-    static void SetBodyMask(uint8_t mask) { s_mask.store(mask, std::memory_order_relaxed); }
+    static uint8_t BodyMask() { return mask_.load(std::memory_order_relaxed); }
+    static void SetBodyMask(uint8_t mask) { mask_.store(mask, std::memory_order_relaxed); }
 
     // Frames a body into buf (zeroed first) and returns the packet length. No body gives a bare
     // header. A body above 1020 bytes raises an argument error and leaves buf untouched.
@@ -46,6 +46,15 @@ class Framing {
     static uint16_t Frame(Record& record, uint8_t mainId, uint8_t subId, SendBuffer& buf) {
         return FrameBody(Utils::StructToBytes(record), mainId, subId, buf);
     }
+    // FrameBody in two steps, for a sender that acts between them: the header and the body as it is,
+    // then the mask over the body of the packet placed.
+    static uint16_t PlaceBody(const std::optional<ByteArray>& body, uint8_t mainId, uint8_t subId,
+                              SendBuffer& buf);
+    template <class Record>
+    static uint16_t Place(Record& record, uint8_t mainId, uint8_t subId, SendBuffer& buf) {
+        return PlaceBody(Utils::StructToBytes(record), mainId, subId, buf);
+    }
+    static void MaskPacket(SendBuffer& buf, uint16_t packetLen);
 
     static void WriteHeader(uint16_t packetLen, uint8_t mainId, uint8_t subId, std::span<uint8_t, 4> header);
     static PacketHeader ReadHeader(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
@@ -53,7 +62,7 @@ class Framing {
     static void MaskBody(std::span<uint8_t> body, uint8_t mask = BodyMask());
 
   private:
-    static inline std::atomic<uint8_t> s_mask{MSG_BODY_MASK};
+    static inline std::atomic<uint8_t> mask_{MSG_BODY_MASK};
 };
 
 }  // namespace Ostrel

@@ -65,9 +65,10 @@ std::vector<sockaddr_in> ResolveIPv4(const std::string& host);
 // The dotted text of an address ("127.0.0.1").
 std::string AddressText(const sockaddr_in& address);
 
-// Connects fd to address within timeout. False when the peer refuses or the time runs out (errno
-// tells which); fd stays blocking either way.
-bool ConnectWithin(int fd, const sockaddr_in& address, std::chrono::milliseconds timeout);
+// Connects fd to address within timeout. False when the peer refuses, the time runs out or cancelFd
+// (when given) becomes readable (errno tells which: ECANCELED for the last); fd stays blocking
+// either way.
+bool ConnectWithin(int fd, const sockaddr_in& address, std::chrono::milliseconds timeout, int cancelFd = -1);
 
 // Writes every byte: partial sends continue, EINTR retries, MSG_NOSIGNAL keeps a dead peer from
 // raising SIGPIPE. Anything short of all bytes raises a SocketException.

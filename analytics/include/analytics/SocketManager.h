@@ -4,18 +4,18 @@
 // the packet reassembly on a receive thread, reconnects lazily and closes on a worker thread.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "analytics/CONSTANT.h"
+#include "analytics/NetIo.h"
 #include "analytics/OstrelReq.h"
+#include "analytics/WorkerThread.h"
 
 namespace Ostrel {
 
@@ -39,7 +39,8 @@ struct SocketTimings {
     std::chrono::milliseconds closeDelay{200};  // before the close worker acts
     std::chrono::milliseconds connectTimeout{10000};
     std::chrono::milliseconds sendTimeout{5000};
-    std::chrono::milliseconds closeWait{2000};  // how long the close worker waits for the loops to end
+    std::chrono::milliseconds closeWait{2000};    // how long the close worker waits for the loops to end
+    std::chrono::milliseconds closePeerWait{50};  // how long the close waits for the peer to close
 };
 
 class SocketManager {
@@ -96,12 +97,25 @@ class SocketManager {
 
     SocketManager();
 
-    void Connect_Main(int32_t threadId);
+    // Claims the one attempt that may run when the latest has ended, in one step that also marks
+    // the new one as started (READY); otherwise seen holds the stage of the attempt under way.
+    bool ClaimEndedAttempt(SocketStage& seen);
+    // Starts a connect thread for target; the caller holds the attempt's claim.
+    bool StartAttempt(const Endpoint& target);
+
+    // The connect thread: open, resolve, connect, then take the connection up.
+    void Connect_Main(int32_t threadId, const Endpoint& target);
+    SocketPtr OpenSocket();
+    std::vector<sockaddr_in> Resolve(const Endpoint& target);
+    void ConnectSocket(SocketPtr& sock, const std::vector<sockaddr_in>& addresses, const Endpoint& target);
+    void OnConnected(const SocketPtr& sock, const Endpoint& target);
+    void ResendLaunchRecord();
+
     bool CheckSocketState();
     bool SendMsg(const uint8_t* data, int32_t size);
-    void CheckConnect();
-    void Receive();
-    void CloseWorker();
+    void CheckConnect(WorkerThread& self);
+    void Receive(WorkerThread& self);
+    void CloseWorker(WorkerThread& self);
 
     template <class Record>
     bool SendFramed(Record& msg, uint8_t mainId, uint8_t subId, bool verbose,
@@ -112,28 +126,28 @@ class SocketManager {
     // Lets go of socket (shut down, so that a blocked receive wakes); true when it was the held one,
     // which markClosed then also marks as lost (state Close) in the same step.
     bool ReleaseSocket(const SocketPtr& socket, bool markClosed);
-    void ResendLaunchRecord();
-    // Starts body on a new thread recorded for joining; finished ones are joined first.
-    void Spawn(std::function<void()> body);
-    // Starts loop on a new thread unless the one that running marks is still alive.
-    void StartLoopOnce(std::atomic<bool>& running, std::string_view text, void (SocketManager::*loop)());
-    void JoinAll();
-    // Sleeps d, or less when the manager is being destroyed.
-    void Pause(std::chrono::milliseconds d);
-    // Waits, at most bound, until done holds (polled each millisecond); whether it holds at the end.
-    bool WaitFor(std::chrono::milliseconds bound, const std::function<bool()>& done);
+    // Wakes a connect waiting on its peer, for good.
+    void CancelConnects();
 
+    // Starts body on a worker of its own; finished workers are reaped first. False once the
+    // manager is being destroyed.
+    bool Spawn(WorkerThread::Body body);
+    // Starts loop on a worker unless the one that running marks is still alive.
+    void StartLoopOnce(std::atomic<bool>& running, std::string_view text,
+                       void (SocketManager::*loop)(WorkerThread&));
+
+    // Shared without a lock.
     std::atomic<SocketState> state{SocketState::Close};
     std::atomic<SocketStage> stage{SocketStage::READY};
     std::atomic<float> time{0.0f};
     std::atomic<bool> isClose{false};
-    std::atomic<bool> receiveRunning{false};
-    std::atomic<bool> checkRunning{false};
-    std::atomic<int32_t> pendingAttempts{0};
-    std::atomic<bool> closeDone{false};
+    std::atomic<bool> receiveRunning_{false};
+    std::atomic<bool> checkRunning_{false};
+    std::atomic<bool> attemptStarted_{false};  // the first attempt has been claimed
+    std::atomic<bool> closeDone_{false};
 
-    // Re-entrant: the connect thread holds it for the whole sequence and again in its launch resend.
-    std::recursive_mutex locker_;
+    // A socket send, the close's shutdown and release, and a connect handing its socket over.
+    std::mutex lock_;
 
     mutable std::mutex socketMutex_;
     SocketPtr m_socket;
@@ -144,16 +158,12 @@ class SocketManager {
 
     CbOnConnectReturn mOnConnectReturn;
 
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::mutex workersMutex_;
-    std::vector<Worker> workers_;
+    // Readable once the manager closes or is destroyed: a connect waiting on its peer gives up.
+    Net::UniqueFd cancel_;
 
-    std::mutex stopMutex_;
-    std::condition_variable stopSignal_;
-    std::atomic<bool> stopping_{false};
+    std::mutex workersMutex_;
+    bool joining_ = false;  // the destructor has begun: nothing new starts
+    std::vector<std::unique_ptr<WorkerThread>> workers_;
 };
 
 }  // namespace Ostrel

@@ -27,7 +27,8 @@ TEST_F(TrackingTest, RefusalsOfConnect) {
     EXPECT_FALSE(Manager().Connect("127.0.0.1", 1));
     EXPECT_EQ(Logged("你已连接，请勿重复连接"), 1u);
     EXPECT_EQ(Logged(">>Connect new thread[{0}]"), 1u);
-    EXPECT_EQ(server.Accepted(), 1u);
+    // the collector accepts a moment after the client's side is up
+    EXPECT_TRUE(WaitUntil([&] { return server.Accepted() == 1u; }));
 }
 
 // The host's order: the launch record asked for before the connection is up is held back and sent
@@ -64,7 +65,7 @@ TEST_F(TrackingTest, LaunchHeldBackSentOnceAfterConnect) {
     Event("2001");
     EXPECT_EQ(Logged("重新连接"), 1u);
     ASSERT_TRUE(WaitUntil([&] { return Manager().IsConnected(); }));
-    EXPECT_EQ(server.Accepted(), 2u);
+    EXPECT_TRUE(WaitUntil([&] { return server.Accepted() == 2u; }));
     Event("2002");
     ASSERT_TRUE(server.WaitForRecords(2, 3000ms));
     std::this_thread::sleep_for(50ms);
@@ -258,7 +259,7 @@ TEST_P(FaultTest, EndsCleanly) {
     for (int i = 0; i < 3; ++i) Event("5001");
     if (c.expectReplies) {
         EXPECT_TRUE(WaitUntil([&] { return AnyArg(capture_.log->With("Receive| {0}"), kReplyStatus); }));
-    } else {
+    } else if (!c.closeDuringConnect) {  // a close waits for the peer, whose reply may still come
         std::this_thread::sleep_for(50ms);
         EXPECT_FALSE(AnyArg(capture_.log->With("Receive| {0}"), kReplyStatus));
     }
