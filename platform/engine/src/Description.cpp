@@ -16,7 +16,31 @@ namespace {
     throw common::FormatException(origin + ": " + (where.empty() ? "" : where + ": ") + what);
 }
 
+// The JSON reader and every walk over its values recurse, so the nesting is bounded first.
+void CheckNesting(std::string_view text, const std::string& origin) {
+    int depth = 0;
+    bool inText = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inText) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inText = false;
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                Fail(origin, "",
+                     "invalid JSON: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
 json ParseJson(std::string_view text, const std::string& origin) {
+    CheckNesting(text, origin);
     try {
         return json::parse(text.begin(), text.end());
     } catch (const json::exception& e) {
@@ -43,7 +67,10 @@ struct Parser {
         }
     }
 
-    ObjectDesc ParseObject(const json& j, const std::string& where) {
+    ObjectDesc ParseObject(const json& j, const std::string& where, int depth) {
+        if (depth > kMaxObjectDepth)
+            Fail(origin, where.substr(0, where.find('/')),
+                 "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
         if (!j.is_object()) Fail(origin, where, "expected an object description");
         ObjectDesc d;
         d.where = where;
@@ -110,7 +137,8 @@ struct Parser {
             const json& ch = j["children"];
             if (!ch.is_array()) Fail(origin, d.where, "'children' must be an array");
             for (std::size_t i = 0; i < ch.size(); ++i)
-                d.children.push_back(ParseObject(ch[i], d.where + "/children[" + std::to_string(i) + "]"));
+                d.children.push_back(
+                    ParseObject(ch[i], d.where + "/children[" + std::to_string(i) + "]", depth + 1));
         }
         return d;
     }
@@ -208,7 +236,7 @@ std::shared_ptr<Description> ParseScene(std::string_view text, const std::string
     Parser p{origin, {}};
     const json& objs = j["objects"];
     for (std::size_t i = 0; i < objs.size(); ++i)
-        d->roots.push_back(p.ParseObject(objs[i], "objects[" + std::to_string(i) + "]"));
+        d->roots.push_back(p.ParseObject(objs[i], "objects[" + std::to_string(i) + "]", 1));
     return d;
 }
 
@@ -217,7 +245,7 @@ std::shared_ptr<Description> ParseTemplate(std::string_view text, const std::str
     auto d = std::make_shared<Description>();
     d->origin = origin;
     Parser p{origin, {}};
-    d->roots.push_back(p.ParseObject(j, "root"));
+    d->roots.push_back(p.ParseObject(j, "root", 1));
     return d;
 }
 

@@ -16,6 +16,12 @@ namespace engine::detail {
 
 struct SceneData;
 
+// Descriptions come from downloads, and reading, building, copying and destroying trees all
+// recurse: deeper ones are refused with a FormatException (an InvalidOperationException for
+// Instantiate of a live tree).
+constexpr int kMaxJsonDepth = 256;    // arrays and objects inside one another, in any JSON text
+constexpr int kMaxObjectDepth = 100;  // scene objects inside one another
+
 struct ComponentDesc {
     std::string type;
     bool enabled = true;

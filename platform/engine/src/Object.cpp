@@ -67,6 +67,18 @@ struct CopiedComponent {
     const ComponentRegistry::Entry* entry;
 };
 
+// Whether the tree under root has more than limit levels, found without recursing.
+bool DeeperThan(Transform& root, int limit) {
+    std::vector<std::pair<Transform*, int>> stack{{&root, 1}};
+    while (!stack.empty()) {
+        auto [t, depth] = stack.back();
+        stack.pop_back();
+        if (depth > limit) return true;
+        for (int i = 0; i < t->childCount(); ++i) stack.emplace_back(t->GetChild(i).Get(), depth + 1);
+    }
+    return false;
+}
+
 SceneObject* CloneTree(SceneObject& src, Transform* parent, TreeCopyMap& map,
                        std::vector<CopiedComponent>& copied) {
     auto& w = World::Get();
@@ -110,6 +122,10 @@ Handle<SceneObject> Object::Instantiate(const Handle<Object>& original, const Ha
     SceneObject* src = dynamic_cast<SceneObject*>(o);
     if (auto* c = dynamic_cast<Component*>(o)) src = c->sceneObject().Get();
     if (!src) throw common::ArgumentException("only templates and scene objects can be instantiated");
+    if (DeeperThan(src->transformRef(), detail::kMaxObjectDepth))
+        throw common::InvalidOperationException("'" + src->GetName() +
+                                                "' cannot be copied: its objects are nested deeper than " +
+                                                std::to_string(detail::kMaxObjectDepth) + " levels");
     auto& w = World::Get();
     TreeCopyMap map;
     std::vector<CopiedComponent> copied;

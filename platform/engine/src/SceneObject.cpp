@@ -28,17 +28,6 @@ Handle<SceneObject> SceneObject::Create(std::string name) {
     return Handle<SceneObject>(w.NewObject(std::move(name), w.activeScene()));
 }
 
-namespace {
-SceneObject* FindIn(SceneObject* go, std::string_view name) {
-    if (!go->activeInHierarchy()) return nullptr;
-    if (go->GetName() == name) return go;
-    auto& t = go->transformRef();
-    for (int i = 0; i < t.childCount(); ++i)
-        if (SceneObject* hit = FindIn(t.GetChild(i)->sceneObject().Get(), name)) return hit;
-    return nullptr;
-}
-}  // namespace
-
 Handle<Component> SceneObject::GetComponentByName(std::string_view typeName) const {
     const ComponentRegistry::Entry* entry = ComponentRegistry::Find(typeName);
     if (!entry) return {};
@@ -50,9 +39,17 @@ Handle<Component> SceneObject::GetComponentByName(std::string_view typeName) con
 Handle<SceneObject> SceneObject::Find(std::string_view name) {
     auto& w = World::Get();
     auto search = [&](const detail::SceneData& s) -> SceneObject* {
-        for (SceneObject* root : s.roots)
-            if (SceneObject* hit = FindIn(root, name)) return hit;
-        return nullptr;
+        SceneObject* hit = nullptr;
+        for (SceneObject* root : s.roots) {
+            World::WalkTree(root, [&](SceneObject* go) {
+                if (!go->activeInHierarchy_) return World::Walk::Skip;
+                if (go->GetName() != name) return World::Walk::Descend;
+                hit = go;
+                return World::Walk::Stop;
+            });
+            if (hit) break;
+        }
+        return hit;
     };
     for (auto& s : w.scenes())
         if (SceneObject* hit = search(*s)) return Handle<SceneObject>(hit);
@@ -61,11 +58,14 @@ Handle<SceneObject> SceneObject::Find(std::string_view name) {
 }
 
 bool SceneObject::VisitTree(bool includeInactive, const std::function<bool(const SceneObject&)>& f) const {
-    if (!includeInactive && !activeInHierarchy_) return true;
-    if (!f(*this)) return false;
-    for (Transform* child : transform_->children_)
-        if (!child->owner_->VisitTree(includeInactive, f)) return false;
-    return true;
+    bool finished = true;
+    World::WalkTree(const_cast<SceneObject*>(this), [&](SceneObject* go) {
+        if (!includeInactive && !go->activeInHierarchy_) return World::Walk::Skip;
+        if (f(*go)) return World::Walk::Descend;
+        finished = false;
+        return World::Walk::Stop;
+    });
+    return finished;
 }
 
 Handle<Transform> SceneObject::transform() const {

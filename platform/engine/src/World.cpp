@@ -104,8 +104,10 @@ void World::RemoveRoot(SceneObject* go) {
 }
 
 void World::SetScene(SceneObject* go, const std::shared_ptr<SceneData>& scene) {
-    go->scene_ = scene;
-    for (Transform* child : go->transform_->children_) SetScene(child->owner_, scene);
+    WalkTree(go, [&](SceneObject* each) {
+        each->scene_ = scene;
+        return Walk::Descend;
+    });
 }
 
 Object* World::OwnAsset(std::unique_ptr<Object> asset) {
@@ -158,15 +160,14 @@ void World::RefreshActive(SceneObject* root) {
     // Settle the flags of the whole subtree first, then deliver hooks, so that a hook that
     // changes the hierarchy sees consistent state.
     std::vector<SceneObject*> changed;
-    std::function<void(SceneObject*)> settle = [&](SceneObject* go) {
+    WalkTree(root, [&](SceneObject* go) {
         Transform* parent = go->transform_->parent_;
         bool now = go->activeSelf_ && (!parent || parent->owner_->activeInHierarchy_);
-        if (now == go->activeInHierarchy_) return;
+        if (now == go->activeInHierarchy_) return Walk::Skip;
         go->activeInHierarchy_ = now;
         changed.push_back(go);
-        for (Transform* child : go->transform_->children_) settle(child->owner_);
-    };
-    settle(root);
+        return Walk::Descend;
+    });
     if (buildDepth_ > 0) return;
     std::vector<Handle<Behaviour>> toSync;
     for (SceneObject* go : changed) {
@@ -183,12 +184,11 @@ void World::RefreshActive(SceneObject* root) {
 
 void World::WakeTree(SceneObject* root) {
     std::vector<Handle<Behaviour>> list;
-    std::function<void(SceneObject*)> walk = [&](SceneObject* go) {
+    WalkTree(root, [&](SceneObject* go) {
         for (auto& c : go->components_)
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) list.emplace_back(b);
-        for (Transform* child : go->transform_->children_) walk(child->owner_);
-    };
-    walk(root);
+        return Walk::Descend;
+    });
     for (auto& h : list)
         if (Behaviour* b = h.Get()) Sync(b);
 }
@@ -204,12 +204,11 @@ void World::DestroyNow(Object* obj) {
 void World::DestroyObjectNow(SceneObject* root) {
     if (root->dying_) return;
     std::vector<SceneObject*> tree;
-    std::function<void(SceneObject*)> collect = [&](SceneObject* go) {
+    WalkTree(root, [&](SceneObject* go) {
         go->dying_ = true;
         tree.push_back(go);
-        for (Transform* child : go->transform_->children_) collect(child->owner_);
-    };
-    collect(root);
+        return Walk::Descend;
+    });
     std::vector<Behaviour*> hooks;
     for (SceneObject* go : tree)
         for (auto& c : go->components_)

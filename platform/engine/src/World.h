@@ -112,6 +112,11 @@ class World {
     void DestroyNow(Object* obj);
     void DestroyObjectNow(SceneObject* go);
     void SetScene(SceneObject* go, const std::shared_ptr<SceneData>& scene);
+    // Calls f on root and its descendants, parents first and children in order, without
+    // recursing (a tree built by code may be deep). f returns what to do next.
+    enum class Walk { Descend, Skip, Stop };
+    template <class F>
+    static void WalkTree(SceneObject* root, F&& f);
     void AddRoot(SceneObject* go);
     void RemoveRoot(SceneObject* go);
 
@@ -207,6 +212,20 @@ void CallHook(Behaviour* b, F&& f) {
         Debug::LogException(e, b->sceneObject().Get());
     } catch (...) {
         Debug::LogError("unknown exception in a component hook", b->sceneObject().Get());
+    }
+}
+
+template <class F>
+void World::WalkTree(SceneObject* root, F&& f) {
+    std::vector<SceneObject*> stack{root};
+    while (!stack.empty()) {
+        SceneObject* go = stack.back();
+        stack.pop_back();
+        Walk next = f(go);
+        if (next == Walk::Stop) return;
+        if (next == Walk::Skip) continue;
+        const auto& children = go->transform_->children_;
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back((*it)->owner_);
     }
 }
 

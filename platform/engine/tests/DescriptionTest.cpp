@@ -268,4 +268,84 @@ INSTANTIATE_TEST_SUITE_P(
                 "field 'flag': expected a bool"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A chain of `levels` objects, each the only child of the one before.
+std::string ObjectChain(int levels) {
+    std::string text;
+    for (int i = 1; i < levels; ++i) text += R"({"name": "n", "children": [)";
+    text += R"({"name": "leaf"})";
+    for (int i = 1; i < levels; ++i) text += "]}";
+    return text;
+}
+
+std::string Repeat(std::string_view part, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += part;
+    return out;
+}
+
+TEST_F(Descriptions, NestingStopsAtTheLimitsWithAClearErrorAndLeavesNothing) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* expected;  // part of the error text; nullptr when the template loads
+    };
+    const Case cases[] = {
+        {"objects_100_deep", ObjectChain(100), nullptr},
+        {"objects_101_deep", ObjectChain(101), "objects nested deeper than 100 levels"},
+        {"objects_50000_deep", ObjectChain(50'000), "nested deeper than 256 levels"},
+        {"field_arrays_1000000_deep",
+         R"({"name": "x", "components": [{"type": "Test.Fields", "fields": {"phrases": )" +
+             Repeat("[", 1'000'000) + Repeat("]", 1'000'000) + "}}]}",
+         "nested deeper than 256 levels"},
+        {"unclosed_objects", Repeat(R"({"a": )", 1'000'000), "nested deeper than 256 levels"},
+        {"brackets_in_texts", R"({"name": ")" + Repeat("[{\\\"", 100'000) + R"("})", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.Write(std::string("deep/") + c.what + ".template.json", c.text);
+        try {
+            auto copy = Object::Instantiate(Resources::Load(std::string("deep/") + c.what));
+            EXPECT_EQ(c.expected, nullptr);
+            Object::DestroyImmediate(copy);
+        } catch (const common::FormatException& e) {
+            ASSERT_NE(c.expected, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(SceneManager::GetActiveScene().rootCount(), 0);
+    }
+}
+
+TEST_F(Descriptions, InstantiateRefusesTreesDeeperThanTheLimitAndCopiesNothing) {
+    auto chain = [](int levels) {
+        auto root = SceneObject::Create("root");
+        Transform* last = root->transform().Get();
+        for (int i = 1; i < levels; ++i) {
+            auto next = SceneObject::Create("n");
+            next->transform()->SetParent(Handle<Transform>(last), false);
+            last = next->transform().Get();
+        }
+        return root;
+    };
+    auto fits = chain(100);
+    auto copy = Object::Instantiate(fits);
+    EXPECT_EQ(SceneManager::GetActiveScene().rootCount(), 2);
+    Object::DestroyImmediate(copy);
+
+    auto deep = chain(20'000);
+    try {
+        Object::Instantiate(deep);
+        FAIL() << "a 20000-deep tree was copied";
+    } catch (const common::InvalidOperationException& e) {
+        EXPECT_NE(std::string(e.what()).find("nested deeper than 100 levels"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(SceneManager::GetActiveScene().rootCount(), 2);
+    // The deep tree itself still works as a whole: found, deactivated and destroyed.
+    deep->SetActive(false);
+    deep->SetActive(true);
+    EXPECT_TRUE(SceneObject::Find("leaf") == Handle<SceneObject>());
+    EXPECT_TRUE(deep->GetComponentsInChildren<Transform>().size() == 20'000u);
+    Object::DestroyImmediate(deep);
+    EXPECT_EQ(SceneManager::GetActiveScene().rootCount(), 1);
+}
+
 }  // namespace

@@ -155,4 +155,18 @@ TEST_F(Scenes, BrokenSceneFailsAndLeavesTheLoadedScenesAsTheyWere) {
     EXPECT_TRUE(log.Contains(LogType::Error, "Broken"));
 }
 
+TEST_F(Scenes, ADeeplyNestedSceneFailsWithTheLimitAndLeavesNothing) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < 5'000; ++i) text += R"({"name": "n", "children": [)";
+    for (int i = 0; i < 5'000; ++i) text += "]}";
+    files.Write("Scenes/Deep.scene.json", text + "]}");
+    LogCapture log;
+    auto op = SceneManager::LoadSceneAsync("Scenes/Deep");
+    for (int i = 0; i < 4; ++i) Frame();
+    ASSERT_TRUE(op->isDone());
+    EXPECT_NE(op->error().find("nested deeper than 256 levels"), std::string::npos) << op->error();
+    EXPECT_EQ(SceneManager::sceneCount(), 1);
+    EXPECT_EQ(SceneManager::GetActiveScene().rootCount(), 0);
+}
+
 }  // namespace
