@@ -3,8 +3,11 @@
 #include <engine/Debug.h>
 #include <engine/SceneObject.h>
 
+#include <charconv>
+
 #include "common/Errors.h"
 #include "framework/HostLog.h"
+#include "framework/ProgramSettings.h"
 #include "host/BundleSignature.h"
 #include "host/GameSession.h"
 #include "host/PathManager.h"
@@ -25,6 +28,28 @@ engine::Handle<BundleLoader> EnsureLoader() {
         Loader() = go->AddComponent<BundleLoader>();
     }
     return Loader();
+}
+
+// The caps for bundles from the program's settings, in bytes; a missing or malformed value keeps
+// the engine's default.
+engine::AssetBundleSettings BundleSettings() {
+    engine::AssetBundleSettings settings;
+    auto read = [](std::string_view key, std::uint64_t& into) {
+        const std::string text = framework::ProgramSettings::GetOr(key, "");
+        std::uint64_t value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty()) return;
+        if (ec != std::errc() || end != text.data() + text.size() || value == 0) {
+            framework::HostLog::Warning("setting \"" + std::string(key) +
+                                        "\" is not a positive whole number of bytes: " + text +
+                                        "; the default " + std::to_string(into) + " stays");
+            return;
+        }
+        into = value;
+    };
+    read(BundleLoader::kMaxBundleBytesSetting, settings.maxBundleBytes);
+    read(BundleLoader::kMaxEntryBytesSetting, settings.maxEntryBytes);
+    return settings;
 }
 
 std::shared_ptr<const std::exception> LoadError(const std::string& why) {
@@ -82,7 +107,8 @@ engine::Routine BundleLoader::LoadAssetsCoroutine(LoadCallback cb) {
     framework::HostLog::Error("LoadAssetsCoroutine(" + name + ") :" + path);
 
     request_ = engine::AssetBundle::LoadFromFileAsync(
-        path, [path](const std::vector<std::uint8_t>& bytes) { return BundleSignature::Check(path, bytes); });
+        path, [path](const std::vector<std::uint8_t>& bytes) { return BundleSignature::Check(path, bytes); },
+        BundleSettings());
     const std::shared_ptr<engine::AssetBundleCreateRequest> request = request_;
     while (!request->isDone()) {
         cb(false, 0.5f * request->progress(), nullptr);

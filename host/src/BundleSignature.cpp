@@ -2,23 +2,14 @@
 
 #include <openssl/evp.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 
+#include "common/Files.h"
 #include "framework/ProgramSettings.h"
 
 namespace Kaltrin {
 
 namespace {
-
-std::optional<std::vector<std::uint8_t>> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -81,9 +72,14 @@ std::optional<std::string> BundleSignature::Check(const std::string& bundlePath,
                "\") is not 64 hexadecimal digits";
     }
     const std::string sigPath = bundlePath + std::string(kSignatureSuffix);
-    const auto signature = ReadFile(sigPath);
-    if (!signature) return "the bundle's signature file " + sigPath + " is missing";
-    if (!Verify(*key, bytes, *signature)) return "the bundle's signature does not match (" + sigPath + ")";
+    // Only a regular file of at most one signature's size is read: the file comes with the download.
+    std::vector<std::uint8_t> signature;
+    if (auto why = common::ReadRegularFile(sigPath, kSignatureSize, signature)) {
+        if (why->ends_with(" does not exist"))
+            return "the bundle's signature file " + sigPath + " is missing";
+        return "the bundle's signature file cannot be read: " + *why;
+    }
+    if (!Verify(*key, bytes, signature)) return "the bundle's signature does not match (" + sigPath + ")";
     return std::nullopt;
 }
 

@@ -1,6 +1,9 @@
 #include "host/GameSession.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <fstream>
 
 #include "GameFixture.h"
 #include "host/GameStart.h"
@@ -20,6 +23,20 @@ class GameSessionTest : public GameFixture {
               const std::string& scene = "Scenes/LuaGameScene", LoadGameProgressHandler h = nullptr) {
         Session().LoadGame(game, luaMain, scene, std::move(h));
     }
+  public:
+    std::string BundlePath() { return PathManager::GetAssetBundlePathForGame("DevUder"); }
+    // Writes the signed bundle, then puts a special file in place of `path`.
+    void ReplaceWith(const std::string& path, const std::string& kind) {
+        WriteBundle("DevUder");
+        fs::remove(path);
+        if (kind == "folder") fs::create_directories(path);
+        if (kind == "zero") fs::create_symlink("/dev/zero", path);
+        if (kind == "fifo") {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        }
+    }
+
+  protected:
     bool ScriptStarted() {
         Lua* lua = Lua::Current();
         return lua != nullptr && lua->getItem("started").Type() == LUA_TBOOLEAN;
@@ -130,6 +147,37 @@ TEST_F(GameSessionTest, RefusedBundlesStopTheLoad) {
          },
          "unsigned bundles are refused"},
         {"bad game name", [](GameSessionTest&) {}, "Invalid game name \"../DevUder\""},
+        // Only regular files are read; none of these may block, throw or fill the memory.
+        {"bundle is a folder", [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath(), "folder"); },
+         "is not a regular file"},
+        {"bundle is the zero device", [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath(), "zero"); },
+         "is not a regular file"},
+        {"bundle is a FIFO", [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath(), "fifo"); },
+         "is not a regular file"},
+        {"signature is a folder", [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath() + ".sig", "folder"); },
+         "signature file cannot be read"},
+        {"signature is the zero device",
+         [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath() + ".sig", "zero"); }, "is not a regular file"},
+        {"signature is a FIFO", [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath() + ".sig", "fifo"); },
+         "is not a regular file"},
+        {"signature longer than a signature",
+         [](GameSessionTest& t) {
+             t.WriteBundle("DevUder");
+             std::ofstream(t.BundlePath() + ".sig", std::ios::app) << "x";
+         },
+         "is larger than 64 bytes"},
+        {"bundle over its cap",
+         [](GameSessionTest& t) {
+             t.WriteBundle("DevUder");
+             framework::ProgramSettings::Set(BundleLoader::kMaxBundleBytesSetting, "100");
+         },
+         "is larger than 100 bytes"},
+        {"entry over its cap",
+         [](GameSessionTest& t) {
+             t.WriteBundle("DevUder");
+             framework::ProgramSettings::Set(BundleLoader::kMaxEntryBytesSetting, "10");
+         },
+         "more than the cap of 10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <engine/AssetBundle.h>
@@ -19,6 +20,10 @@ class BundleLoader : public engine::Behaviour {
   public:
     static constexpr const char* kObjectName = "Kaltrin.BundleLoader";
     static constexpr const char* MessageUnloadBundle = "MessageUnloadBundle";
+    // Program settings: caps in bytes for a bundle (its file, and its entries inflated together)
+    // and for one entry inflated; unset, the engine's defaults (256 MB and 64 MB) hold.
+    static constexpr std::string_view kMaxBundleBytesSetting = "bundle_max_bytes";
+    static constexpr std::string_view kMaxEntryBytesSetting = "bundle_entry_max_bytes";
 
     // Loads the bundle of GameSession::Instance()'s game. A load that is still running is
     // abandoned first: only the latest load reports.

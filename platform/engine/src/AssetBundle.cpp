@@ -6,11 +6,10 @@
 #include "Paths.h"
 #include "World.h"
 
+#include <common/Files.h>
 #include <zip.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace engine {
 
@@ -32,9 +31,11 @@ struct AssetBundle::Impl {
         std::string scenePath;  // the path without its kind's suffix
         EntryKind kind;
         Handle<Object> loaded;
+        zip_uint64_t size = 0;  // as the archive declares it, checked against the caps
     };
 
     std::string origin;
+    AssetBundleSettings settings;
     std::shared_ptr<std::vector<std::uint8_t>> bytes;
     zip_t* zip = nullptr;
     std::vector<Entry> entries;
@@ -49,6 +50,7 @@ struct AssetBundle::Impl {
         zip_file_t* f = zip_fopen_index(zip, e.index, 0);
         if (!f) throw common::FormatException(Where(e) + ": cannot open entry: " + zip_strerror(zip));
         std::vector<std::uint8_t> out;
+        out.reserve(e.size);
         std::uint8_t buf[16384];
         for (;;) {
             zip_int64_t n = zip_fread(f, buf, sizeof buf);
@@ -58,6 +60,12 @@ struct AssetBundle::Impl {
                 throw common::FormatException(Where(e) + ": corrupt entry: " + why);
             }
             if (n == 0) break;
+            // The declared size passed the caps; inflating stops where it is exceeded.
+            if (static_cast<zip_uint64_t>(n) > e.size - out.size()) {
+                zip_fclose(f);
+                throw common::FormatException(Where(e) +
+                                              ": corrupt entry: it inflates past its declared size");
+            }
             out.insert(out.end(), buf, buf + n);
         }
         if (zip_fclose(f) != 0) throw common::FormatException(Where(e) + ": corrupt entry");
@@ -110,6 +118,7 @@ struct AssetBundle::Impl {
         }
         zip_error_fini(&err);
         zip_int64_t count = zip_get_num_entries(zip, 0);
+        zip_uint64_t total = 0;
         for (zip_int64_t i = 0; i < count; ++i) {
             const char* raw = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
             if (!raw) return origin + ": unreadable entry name at index " + std::to_string(i);
@@ -121,7 +130,18 @@ struct AssetBundle::Impl {
             }
             if (!detail::IsSafeRelativePath(path))
                 return origin + ": entry '" + path + "' would leave the archive's folder";
-            Entry e{static_cast<zip_uint64_t>(i), path, {}, {}, EntryKind::Text, {}};
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+                return origin + ": entry '" + path + "' has no size";
+            if (st.size > settings.maxEntryBytes)
+                return origin + ": entry '" + path + "' inflates to " + std::to_string(st.size) +
+                       " bytes, more than the cap of " + std::to_string(settings.maxEntryBytes);
+            total += st.size;
+            if (total > settings.maxBundleBytes)
+                return origin + ": the entries inflate to more than the cap of " +
+                       std::to_string(settings.maxBundleBytes) + " bytes";
+            Entry e{static_cast<zip_uint64_t>(i), path, {}, {}, EntryKind::Text, {}, st.size};
             std::string file = detail::LastSegment(path);
             auto strip = [&](std::string_view suffix) {
                 e.name = file.substr(0, file.size() - suffix.size());
@@ -176,26 +196,43 @@ namespace {
 class CreateStep final : public detail::Stepper {
   public:
     CreateStep(std::shared_ptr<AssetBundleCreateRequest> r, std::string path, AssetBundle::BytesCheck check,
-               bool fromFile)
-        : req_(std::move(r)), path_(std::move(path)), check_(std::move(check)), fromFile_(fromFile) {}
+               bool fromFile, AssetBundleSettings settings)
+        : req_(std::move(r)),
+          path_(std::move(path)),
+          check_(std::move(check)),
+          fromFile_(fromFile),
+          settings_(settings) {}
 
     bool Step() override {
-        if (stage_++ == 0) {
+        auto& bytes = *BundleAccess::Bytes(*req_);
+        if (stage_ == 0) {
+            stage_ = 1;
             if (fromFile_) {
-                std::ifstream in(path_, std::ios::binary);
-                if (!in) {
-                    BundleAccess::Fail(*req_, "cannot open bundle file '" + path_ + "'");
+                if (auto why = file_.Open(path_, settings_.maxBundleBytes, bytes)) {
+                    BundleAccess::Fail(*req_, "cannot open bundle file: " + *why);
                     return true;
                 }
-                auto& bytes = *BundleAccess::Bytes(*req_);
-                bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-                if (in.bad()) {
-                    BundleAccess::Fail(*req_, "cannot read bundle file '" + path_ + "'");
+            } else if (bytes.size() > settings_.maxBundleBytes) {
+                BundleAccess::Fail(*req_, "bundle '" + path_ + "' is larger than " +
+                                              std::to_string(settings_.maxBundleBytes) + " bytes");
+                return true;
+            }
+        }
+        if (stage_ == 1) {
+            if (fromFile_ && !file_.done()) {
+                if (auto why = ReadForAFrame(bytes)) {
+                    BundleAccess::Fail(*req_, "cannot read bundle file: " + *why);
                     return true;
+                }
+                if (!file_.done()) {
+                    BundleAccess::Progress(*req_, 0.5f * static_cast<float>(file_.bytesRead()) /
+                                                      static_cast<float>(file_.size()));
+                    return false;
                 }
             }
+            stage_ = 2;
             if (check_) {
-                if (auto why = check_(*BundleAccess::Bytes(*req_))) {
+                if (auto why = check_(bytes)) {
                     BundleAccess::Fail(*req_, "bundle '" + path_ + "' refused: " + *why);
                     return true;
                 }
@@ -205,7 +242,8 @@ class CreateStep final : public detail::Stepper {
         }
         auto impl = std::make_unique<AssetBundle::Impl>();
         impl->origin = path_;
-        impl->bytes = BundleAccess::Bytes(*req_);
+        impl->settings = settings_;
+        impl->bytes = BundleAccess::Bytes(*req_);  // shared, not copied: libzip reads this buffer
         if (auto why = impl->Open()) {
             BundleAccess::Fail(*req_, *why);
             return true;
@@ -219,17 +257,27 @@ class CreateStep final : public detail::Stepper {
     }
 
   private:
+    std::optional<std::string> ReadForAFrame(std::vector<std::uint8_t>& bytes) {
+        constexpr std::size_t kChunk = 1 << 20;
+        const IClock& clock = World::Get().clock();
+        const double start = clock.Seconds();
+        do {
+            if (auto why = file_.ReadSome(bytes, kChunk)) return why;
+        } while (!file_.done() && clock.Seconds() - start < settings_.frameBudgetSeconds);
+        return std::nullopt;
+    }
+
     std::shared_ptr<AssetBundleCreateRequest> req_;
     std::string path_;
     AssetBundle::BytesCheck check_;
     bool fromFile_;
+    AssetBundleSettings settings_;
+    common::RegularFileReader file_;
     int stage_ = 0;
 };
 
 class LoadAllStep final : public detail::Stepper {
   public:
-    static constexpr std::size_t kPerFrame = 8;
-
     LoadAllStep(std::shared_ptr<AssetBundleRequest> r, Handle<AssetBundle> b)
         : req_(std::move(r)), bundle_(std::move(b)) {}
 
@@ -241,15 +289,19 @@ class LoadAllStep final : public detail::Stepper {
             return true;
         }
         auto& entries = b->impl().entries;
+        const IClock& clock = World::Get().clock();
+        const double start = clock.Seconds();
         try {
-            for (std::size_t n = 0; next_ < entries.size() && n < kPerFrame; ++next_) {
+            // At least one asset per frame, then as many as the frame's budget allows.
+            for (bool first = true; next_ < entries.size(); ++next_) {
                 auto& e = entries[next_];
                 if (e.kind == EntryKind::Scene) continue;
+                if (!first && clock.Seconds() - start >= b->impl().settings.frameBudgetSeconds) break;
+                first = false;
                 bool fresh = !e.loaded;
                 Handle<Object> h = b->impl().Load(e, *b);
                 if (fresh) made_.push_back(h);
                 assets_.push_back(h);
-                ++n;
             }
         } catch (const std::exception& ex) {
             Abandon();
@@ -283,17 +335,20 @@ AssetBundle::AssetBundle(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 AssetBundle::~AssetBundle() = default;
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& path,
-                                                                         BytesCheck check) {
+                                                                         BytesCheck check,
+                                                                         AssetBundleSettings settings) {
     auto req = std::make_shared<AssetBundleCreateRequest>();
-    World::Get().AddOperation(std::make_shared<CreateStep>(req, path, std::move(check), true));
+    World::Get().AddOperation(std::make_shared<CreateStep>(req, path, std::move(check), true, settings));
     return req;
 }
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromMemoryAsync(std::vector<std::uint8_t> bytes,
-                                                                           std::string origin) {
+                                                                           std::string origin,
+                                                                           AssetBundleSettings settings) {
     auto req = std::make_shared<AssetBundleCreateRequest>();
     *BundleAccess::Bytes(*req) = std::move(bytes);
-    World::Get().AddOperation(std::make_shared<CreateStep>(req, std::move(origin), BytesCheck{}, false));
+    World::Get().AddOperation(
+        std::make_shared<CreateStep>(req, std::move(origin), BytesCheck{}, false, settings));
     return req;
 }
 

@@ -4,9 +4,10 @@
 //   *.template.json  a template
 //   *.sprite.json    a sprite  {"width":..,"height":..,"texture":..,"name":..}
 //   anything else    a text asset named after the file without its extension
-// Loading the file and loading all its assets are frame-stepped requests. A missing, truncated
-// or corrupt file, or an entry whose name would leave the archive's folder, fails the request
-// with an error text; nothing is half-loaded.
+// Loading the file and loading all its assets are frame-stepped requests that spend at most a
+// time budget per frame. A missing, truncated or corrupt file, anything but a regular file, a
+// file or entry over its cap, or an entry whose name would leave the archive's folder, fails the
+// request with an error text; nothing is half-loaded.
 #include <engine/AsyncOperation.h>
 #include <engine/Object.h>
 
@@ -21,6 +22,14 @@ namespace engine {
 
 class AssetBundle;
 struct SceneFile;
+
+// Bundles come from downloads: caps on what one may make the program hold, and the time a
+// frame may spend loading one (read from the injected clock; at least one step per frame).
+struct AssetBundleSettings {
+    std::uint64_t maxBundleBytes = 256ull << 20;  // the file, and all its entries inflated together
+    std::uint64_t maxEntryBytes = 64ull << 20;    // one entry inflated
+    double frameBudgetSeconds = 0.008;
+};
 
 class AssetBundleCreateRequest final : public AsyncOperation {
   public:
@@ -65,10 +74,13 @@ class AssetBundle final : public Object {
     // the request (the host checks the bundle's signature here).
     using BytesCheck = std::function<std::optional<std::string>(const std::vector<std::uint8_t>&)>;
 
+    // The file is read once, into one buffer that the archive is then read from.
     static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(const std::string& path,
-                                                                       BytesCheck check = {});
+                                                                       BytesCheck check = {},
+                                                                       AssetBundleSettings settings = {});
     static std::shared_ptr<AssetBundleCreateRequest> LoadFromMemoryAsync(std::vector<std::uint8_t> bytes,
-                                                                         std::string origin);
+                                                                         std::string origin,
+                                                                         AssetBundleSettings settings = {});
     static std::vector<Handle<AssetBundle>> GetAllLoadedAssetBundles();
 
     std::shared_ptr<AssetBundleRequest> LoadAllAssetsAsync();
