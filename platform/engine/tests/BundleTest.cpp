@@ -1,28 +1,15 @@
 // Asset bundles: good, missing, corrupt and unsafe archives, loading and unloading.
-#include <zip.h>
-
 #include "EngineFixture.h"
 #include "TestFiles.h"
+#include "TestZip.h"
 
 using namespace engine;
 using enginetest::EngineTest;
 
 namespace {
 
-using Entries = std::vector<std::pair<std::string, std::string>>;
-
-std::vector<std::uint8_t> MakeZip(const Entries& entries, const std::string& path) {
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    EXPECT_NE(z, nullptr);
-    for (const auto& [name, data] : entries) {
-        zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
-        EXPECT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0) << name;
-    }
-    EXPECT_EQ(zip_close(z), 0);
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using enginetest::Entries;
+using enginetest::MakeZip;
 
 struct Face : Behaviour {
     static constexpr const char* kScriptName = "Test.Face";
@@ -218,6 +205,44 @@ TEST_F(Bundles, AnAssetReferenceSkipsSameNamedAssetsOfAnotherClass) {
     ASSERT_TRUE(sprite);
     EXPECT_EQ(sprite->width(), 8);
     EXPECT_TRUE(HandleCast<TextAsset>(bundle->LoadAsset("Bye")));  // by name alone: the first entry
+}
+
+// Reads of the injected clock move it on by one millisecond: loading then costs frame time.
+class TickingClock final : public IClock {
+  public:
+    double Seconds() const override { return now_ += 0.001; }
+    std::int64_t WallTicks() const override { return VirtualClock::kDefaultStartTicks; }
+
+  private:
+    mutable double now_ = 0;
+};
+
+TEST_F(Bundles, ALoadSpendsAFrameBudgetNotAFixedCountOfAssets) {
+    Entries many;
+    for (int i = 0; i < 500; ++i) many.push_back({"t" + std::to_string(i) + ".txt", "x"});
+    auto bundle = Load(many);
+    ASSERT_TRUE(bundle);
+
+    // With a clock that stands still while the frame runs, the disk is all that limits the load.
+    auto all = bundle->LoadAllAssetsAsync();
+    Frame();
+    ASSERT_TRUE(all->isDone());
+    EXPECT_EQ(all->allAssets().size(), 500u);
+    bundle->Unload(true);
+
+    // With loading costing time, each frame makes progress and stops at its budget (8 ms).
+    bundle = Load(many);
+    Clock::Set(std::make_shared<TickingClock>());
+    all = bundle->LoadAllAssetsAsync();
+    std::size_t frames = 0;
+    for (float before = 0; !all->isDone() && frames < 1000; ++frames) {
+        FrameLoop::Step();
+        EXPECT_GT(all->progress(), before);
+        EXPECT_LE(all->progress() - before, 9.0f / 500 + 1e-6f);
+        before = all->isDone() ? 1 : all->progress();
+    }
+    EXPECT_TRUE(all->isDone());
+    EXPECT_GE(frames, 500u / 9);
 }
 
 }  // namespace
