@@ -105,6 +105,27 @@ TEST_F(ClientTest, BootsTheSampleGameAndRunsItsStart) {
     EXPECT_LT(at("OnLoadGameSceneComplete :LuaGameScene"), at(kStartLine));
 }
 
+TEST_F(ClientTest, TheSampleGameDrivesItsChatPanelAndSettingsDialog) {
+    framework::LogCapture log;
+    Boot();
+    Frames(2.0);
+    const std::vector<std::string> lines{
+        "ChatDemo: phrases set: Hurry up! | Well played | One more round?",
+        "ChatDemo: lists built: 3 phrase cells, 16 emoji cells",
+        "ChatDemo: GetEmojiName(/:D) = ChatPanel_Emoji_Teeth",
+        "ChatDemo: GetMusicValum = 1.00",
+        "ChatDemo: hub heard ChangeMusicVolume 0.50",
+        "ChatDemo: music slider moved to 0.50, stored 0.50",
+    };
+    std::vector<std::string> seen;
+    for (const auto& e : log.Entries())
+        if (e.text.starts_with("ChatDemo: ")) seen.push_back(e.text);
+    EXPECT_EQ(seen, lines);
+    // The demo puts the volume back, and the emoji cells animate without failing.
+    EXPECT_EQ(framework::GuardedPrefs::GetFloat("AudioManager.BgMusic", -1.0f), 1.0f);
+    EXPECT_EQ(log.Count(LogLevel::Error, "Exception"), 0u);
+}
+
 TEST_F(ClientTest, LeavingAndComingBackWithinTwentySecondsSkipsTheBundle) {
     Boot();
     Frames(2.0);

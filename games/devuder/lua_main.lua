@@ -16,6 +16,7 @@ function Game.Start()
         "DevUder started: music %.2f, effects %.2f, scripts in %s, hub: %s",
         hall.BgMusicVolume, hall.EffectVolume,
         Kaltrin.PathManager.GetBuiltinLuaDirForGame("DevUder"), tostring(Game.greeting)))
+    require("chat_demo").Run()
 end
 
 return Game
