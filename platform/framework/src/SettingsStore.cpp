@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,6 +27,17 @@ using Mac = std::array<unsigned char, 32>;
 
 // Bumped if the sealed form ever changes, so old seals cannot pass for new ones.
 constexpr std::string_view kMacDomain = "GuardedPrefs/1";
+
+// The frame loop waits at most this long for another process holding the file; a write that
+// finds it busy is kept and retried on later calls.
+constexpr int kBusyTimeoutMs = 5;
+// At close the program is ending: writes still kept wait this long for the file.
+constexpr int kCloseBusyTimeoutMs = 2000;
+
+bool IsBusy(int rc) {
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 void AppendU32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -92,10 +104,25 @@ struct SettingsStore::Impl {
     Statement select;
     Statement upsert;
     std::set<std::string, std::less<>> reportedKeys;
+    // Written values not on disk yet (the file was busy or would not take them), or, when the
+    // file cannot be opened, every value written this session. Reads see them first.
+    std::map<std::string, float, std::less<>> pending;
+    bool reportedUnavailable = false;
+    bool reportedWriteFailure = false;
 
     enum class Outcome { Ok, Damaged, Failed };
 
     ~Impl() {
+        if (db && !pending.empty()) {
+            sqlite3_busy_timeout(db, kCloseBusyTimeoutMs);
+            Flush();
+        }
+        if (!pending.empty()) {
+            std::string keys;
+            for (const auto& [key, value] : pending) keys += (keys.empty() ? "" : ", ") + Quoted(key);
+            HostLog::Error("GuardedPrefs: values that could not be written to " + file.string() +
+                           " are lost: " + keys);
+        }
         Close();
         OPENSSL_cleanse(secret.data(), secret.size());
     }
@@ -120,7 +147,7 @@ struct SettingsStore::Impl {
         if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
         int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) return Fail(rc, why);
-        sqlite3_busy_timeout(db, 2000);
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
         // WAL with full syncs: a commit is on disk before the write returns, and a process
         // killed mid-write leaves the last committed value. Where WAL is unavailable the
         // rollback journal with full syncs gives the same guarantee.
@@ -162,9 +189,38 @@ struct SettingsStore::Impl {
         std::string why;
         const Outcome outcome = TryOpen(why);
         if (outcome == Outcome::Damaged) return Recover(why);
-        if (outcome == Outcome::Failed) {
-            throw common::InvalidOperationException("GuardedPrefs: cannot open the settings file " +
-                                                    file.string() + ": " + why);
+        if (outcome == Outcome::Failed) Unavailable(why);
+    }
+
+    // The session goes on without the file: defaults are read and written values kept in memory.
+    void Unavailable(const std::string& why) {
+        Close();
+        if (reportedUnavailable) return;
+        reportedUnavailable = true;
+        HostLog::Error("GuardedPrefs: cannot open the settings file " + file.string() + " (" + why +
+                       "); defaults are read and written values are kept for this session only");
+    }
+
+    // Writes the kept values; stops at the first that the file does not take.
+    void Flush() {
+        while (db && !pending.empty()) {
+            const auto it = pending.begin();
+            int rc = Write(it->first, it->second);
+            if (IsDamage(rc)) {
+                Recover(LastError());
+                if (!db) return;
+                rc = Write(it->first, it->second);
+            }
+            if (rc == SQLITE_DONE) {
+                pending.erase(it);
+                continue;
+            }
+            if (!IsBusy(rc) && !reportedWriteFailure) {
+                reportedWriteFailure = true;
+                HostLog::Error("GuardedPrefs: cannot store " + Quoted(it->first) + ": " + LastError() +
+                               "; written values are kept and written again later");
+            }
+            return;
         }
     }
 
@@ -178,8 +234,7 @@ struct SettingsStore::Impl {
         }
         std::filesystem::rename(file, aside, ec);
         if (ec && std::filesystem::exists(file)) {
-            throw common::InvalidOperationException("GuardedPrefs: the settings file " + file.string() +
-                                                    " is damaged and cannot be moved aside: " + ec.message());
+            return Unavailable("it is damaged (" + why + ") and cannot be moved aside: " + ec.message());
         }
         for (const char* sidecar : {"-wal", "-shm"}) {
             const std::filesystem::path side = file.string() + sidecar;
@@ -189,10 +244,7 @@ struct SettingsStore::Impl {
                        "); it was moved to " + aside + " and a new one was started");
         reportedKeys.clear();
         std::string again;
-        if (TryOpen(again) != Outcome::Ok) {
-            throw common::InvalidOperationException("GuardedPrefs: cannot start a new settings file " +
-                                                    file.string() + ": " + again);
-        }
+        if (TryOpen(again) != Outcome::Ok) Unavailable("a new one cannot be started: " + again);
     }
 
     Mac Seal(std::string_view key, float value) const {
@@ -266,19 +318,15 @@ void SettingsStore::SetFloat(std::string_view key, float value) {
         throw common::ArgumentException("GuardedPrefs: NaN cannot be stored under " + Quoted(key));
     // The file keeps integral reals as integers, which drops the sign of -0; seal what comes back.
     if (value == 0.0f) value = 0.0f;
-    int rc = impl_->Write(key, value);
-    if (IsDamage(rc)) {
-        impl_->Recover(impl_->LastError());
-        rc = impl_->Write(key, value);
-    }
-    if (rc != SQLITE_DONE) {
-        throw common::InvalidOperationException("GuardedPrefs: cannot store " + Quoted(key) + ": " +
-                                                impl_->LastError());
-    }
+    impl_->pending.insert_or_assign(std::string(key), value);
+    impl_->Flush();
     impl_->reportedKeys.erase(std::string(key));
 }
 
 float SettingsStore::GetFloat(std::string_view key, float defaultValue) {
+    impl_->Flush();
+    if (const auto kept = impl_->pending.find(key); kept != impl_->pending.end()) return kept->second;
+    if (!impl_->db) return defaultValue;
     bool damaged = false;
     std::string why;
     const auto value = impl_->Read(key, damaged, why);

@@ -176,6 +176,120 @@ TEST_F(SettingsStoreTest, KilledWriterLeavesLastCommittedValueAndIntactFile) {
     }
 }
 
+namespace {
+
+// A second process holding the settings file's write lock until told to let go.
+class LockHolder {
+  public:
+    explicit LockHolder(const fs::path& file) {
+        int toChild[2], toParent[2];
+        if (pipe(toChild) != 0 || pipe(toParent) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(toChild[1]);
+            close(toParent[0]);
+            sqlite3* db = nullptr;
+            char byte = 0;
+            const bool locked = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            if (write(toParent[1], &byte, 1) != 1 || !locked) _exit(2);
+            if (read(toChild[0], &byte, 1) != 1) _exit(3);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            _exit(0);
+        }
+        close(toChild[0]);
+        close(toParent[1]);
+        release_ = toChild[1];
+        char byte = 0;
+        ready_ = read(toParent[0], &byte, 1) == 1;
+        close(toParent[0]);
+    }
+    ~LockHolder() { Release(); }
+
+    bool ready() const { return ready_; }
+    // Lets go of the lock and waits until the holder has ended.
+    void Release() {
+        if (release_ < 0) return;
+        const char byte = 0;
+        EXPECT_EQ(write(release_, &byte, 1), 1);
+        close(release_);
+        release_ = -1;
+        int status = 0;
+        EXPECT_EQ(waitpid(pid_, &status, 0), pid_);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool ready_ = false;
+};
+
+}  // namespace
+
+TEST_F(SettingsStoreTest, WritesThatFindTheFileLockedAreKeptAndWrittenLater) {
+    struct Case {
+        const char* name;
+        void (*afterRelease)(SettingsStore& store);  // what gives the kept write its next chance
+    };
+    const Case cases[] = {
+        {"a later write", [](SettingsStore& store) { store.SetFloat("other", 2.0f); }},
+        {"a later read", [](SettingsStore& store) { store.GetFloat("other", 2.0f); }},
+        {"closing the store", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        LogCapture capture;
+        {
+            SettingsStore store(file_, kSecret);
+            store.SetFloat("AudioManager.BgMusic", 0.5f);
+            LockHolder holder(file_);
+            ASSERT_TRUE(holder.ready());
+            store.SetFloat("AudioManager.BgMusic", 0.25f);  // kept, not thrown
+            store.SetFloat("AudioManager.Effect", 0.75f);
+            EXPECT_EQ(store.GetFloat("AudioManager.BgMusic", 1.0f), 0.25f);  // reads see it
+            EXPECT_EQ(store.GetFloat("AudioManager.Effect", 1.0f), 0.75f);
+            holder.Release();
+            if (c.afterRelease) c.afterRelease(store);
+        }
+        SettingsStore reopened(file_, kSecret);
+        EXPECT_EQ(reopened.GetFloat("AudioManager.BgMusic", 1.0f), 0.25f);
+        EXPECT_EQ(reopened.GetFloat("AudioManager.Effect", 1.0f), 0.75f);
+        EXPECT_TRUE(capture.Entries().empty());
+    }
+}
+
+TEST_F(SettingsStoreTest, AFileThatCannotBeOpenedReadsDefaultsAndKeepsWritesForTheSession) {
+    struct Case {
+        const char* name;
+        fs::path file;
+    };
+    std::ofstream(dir_ / "plain") << "not a folder";
+    fs::create_directories(dir_ / "folder.db");
+    const Case cases[] = {
+        {"its folder is a file", dir_ / "plain" / "GuardedPrefs.db"},
+        {"it is a folder", dir_ / "folder.db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture capture;
+        {
+            SettingsStore store(c.file, kSecret);
+            EXPECT_EQ(store.GetFloat("AudioManager.BgMusic", 1.0f), 1.0f);
+            store.SetFloat("AudioManager.BgMusic", 0.3f);
+            EXPECT_EQ(store.GetFloat("AudioManager.BgMusic", 1.0f), 0.3f);
+            EXPECT_EQ(store.GetFloat("AudioManager.Effect", 0.5f), 0.5f);
+            EXPECT_EQ(capture.Count(LogLevel::Error, "cannot open the settings file"), 1u);
+        }
+        ExpectNoSecretLogged(capture);
+        SettingsStore next(c.file, kSecret);  // the next session starts from the defaults again
+        EXPECT_EQ(next.GetFloat("AudioManager.BgMusic", 1.0f), 1.0f);
+    }
+}
+
 TEST_F(SettingsStoreTest, TamperedRowsReadAsDefaultAndAreReportedOnce) {
     const std::vector<std::string> edits{
         "UPDATE prefs SET value = 0.9 WHERE key = 'a'",

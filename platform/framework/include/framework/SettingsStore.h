@@ -13,15 +13,18 @@ class SettingsStore {
   public:
     // Opens or creates the file (and its folder). `secret` keys the HMAC; it comes from the
     // program's settings and is never logged. Throws common::ArgumentException for an empty
-    // secret and common::InvalidOperationException when the file cannot be opened at all.
+    // secret. A file that cannot be opened is reported once; the store then reads the defaults
+    // and keeps written values in memory for the session.
     SettingsStore(std::filesystem::path file, std::string_view secret);
+    // Writes what is still kept, waiting up to 2 s for a busy file; reports what is lost.
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    // Atomic and durable: once it returns, the value survives a crash of the process.
-    // NaN cannot be stored (common::ArgumentException); a failed write throws
-    // common::InvalidOperationException.
+    // Atomic and durable: once the value is on disk it survives a crash of the process. When
+    // another process holds the file (or it refuses the write), the value is kept, read back from
+    // memory, and written on a later call or at close; no call waits more than a few ms.
+    // NaN cannot be stored (common::ArgumentException).
     void SetFloat(std::string_view key, float value);
     float GetFloat(std::string_view key, float defaultValue);
 
