@@ -32,6 +32,7 @@
 #include "host/Messenger.h"
 #include "host/PathManager.h"
 #include "host/ResetForTests.h"
+#include "lua_fixture.h"
 
 namespace Kaltrin::testing {
 
@@ -72,6 +73,7 @@ class GameFixture : public ::testing::Test {
     }
 
     void TearDown() override {
+        ExpectBalancedStack();
         ResetForTests();
         fs::remove_all(root);
     }

@@ -9,6 +9,7 @@
 #include "host/Lua.h"
 #include "host/Messenger.h"
 #include "host/ResetForTests.h"
+#include "lua_fixture.h"
 
 namespace Kaltrin {
 namespace {
@@ -19,7 +20,10 @@ class MessengerScriptTest : public ::testing::Test {
         ResetForTests();
         AddBootExportList();
     }
-    void TearDown() override { ResetForTests(); }
+    void TearDown() override {
+        testing::ExpectBalancedStack();
+        ResetForTests();
+    }
     script::Ref Run(const std::string& code) { return Lua::Inst()->state().DoString(code); }
 };
 

@@ -20,6 +20,14 @@ inline std::vector<script::RegisterFn> OwnerClasses() {
     return {&script::Register<Lua>, &script::Register<LuaBehaviour>};
 }
 
+// Binding tests end with the script stack as they found it. At rest it is empty; a member or a
+// conversion that leaves values behind (or takes too many) would shift every later call.
+inline void ExpectBalancedStack() {
+    Lua* lua = Lua::Current();
+    if (lua == nullptr || lua->state().IsDisposed()) return;
+    EXPECT_EQ(lua_gettop(lua->state().Raw()), 0) << "the test left the script stack unbalanced";
+}
+
 class LuaFixture : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -33,6 +41,7 @@ class LuaFixture : public ::testing::Test {
         });
     }
     void TearDown() override {
+        ExpectBalancedStack();
         ResetForTests();
         script::RemoveRegistrationList("test.owner");
     }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "StackGuard.h"
 #include "Zoo.h"
 #include "script/Registration.h"
 #include "script/State.h"
@@ -30,6 +31,7 @@ class Binding : public ::testing::Test {
         zoo::Keeper::dog = zoo::Dog();
     }
     void TearDown() override {
+        script::testing::ExpectBalancedStack(state);
         script::RemoveRegistrationList("test.pets");
         script::RemoveRegistrationList("test.animals");
     }

@@ -2,6 +2,7 @@
 // a destroyed one tests as null.
 #include <gtest/gtest.h>
 
+#include "StackGuard.h"
 #include "common/Value.h"
 #include "engine/Engine.h"
 #include "script/Bind.h"
@@ -42,6 +43,7 @@ class EngineObjects : public ::testing::Test {
         state.SetItem("spinner", spinner);
     }
     void TearDown() override {
+        script::testing::ExpectBalancedStack(state);
         script::RemoveRegistrationList("test.program");
         engine::ResetForTests();
     }

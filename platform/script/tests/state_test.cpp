@@ -7,6 +7,9 @@
 #include <string_view>
 #include <thread>
 
+#include <gtest/gtest-spi.h>
+
+#include "StackGuard.h"
 #include "Zoo.h"
 #include "script/Bridge.h"
 #include "script/Registration.h"
@@ -91,6 +94,7 @@ class StateTest : public ::testing::Test {
         });
     }
     void TearDown() override {
+        script::testing::ExpectBalancedStack(*state);
         Relay::listeners.clear();
         Relay::progress = nullptr;
         script::RemoveRegistrationList("test.state");
@@ -320,6 +324,17 @@ TEST_F(StateTest, OtherThreadsAreRefused) {
     EXPECT_EQ(bridgeError, expected);
     EXPECT_TRUE(state->GetItem("hit").IsNil());
     EXPECT_EQ(state->DoString("return 2").As<int>(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StateTest, TheStackGuardFailsATestThatLeavesValuesBehind) {
+    lua_State* L = state->Raw();
+    lua_pushnil(L);
+    EXPECT_NONFATAL_FAILURE(script::testing::ExpectBalancedStack(*state), "unbalanced");
+    lua_pop(L, 1);
 }
 
 }  // namespace
