@@ -15,6 +15,9 @@ namespace {
 
 struct RebuildQueue {
     std::vector<Handle<Graphic>> dirty;
+    // The buffer of the last pass, kept with its capacity, so that frames of rebuilds allocate
+    // nothing for the queue.
+    std::vector<Handle<Graphic>> spare;
     // Held by the late-frame callback: when the engine drops its callbacks (a reset for
     // tests), this expires and the callback is registered again on the next request.
     std::weak_ptr<int> hook;
@@ -81,9 +84,10 @@ void Graphic::Rebuild() {
 void Graphic::RebuildDirtyGraphics() {
     auto& queue = Queue();
     if (queue.dirty.empty()) return;
-    // Requests made while rebuilding wait for the next frame.
-    const std::vector<Handle<Graphic>> batch = std::move(queue.dirty);
-    queue.dirty.clear();
+    // Requests made while rebuilding wait for the next frame, in the other buffer.
+    std::vector<Handle<Graphic>> batch = std::move(queue.spare);
+    batch.clear();
+    batch.swap(queue.dirty);
     for (const auto& handle : batch) {
         Graphic* graphic = handle.Get();
         if (!graphic || !graphic->verticesDirty_) continue;
@@ -98,6 +102,8 @@ void Graphic::RebuildDirtyGraphics() {
             Debug::LogException(e, graphic->sceneObject().Get());
         }
     }
+    batch.clear();
+    queue.spare = std::move(batch);
 }
 
 std::array<UIVertex, 4> Graphic::Quad(Vector2 posMin, Vector2 posMax, Vector2 uvMin, Vector2 uvMax) const {
