@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -42,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto dir =
             std::filesystem::temp_directory_path() / ("fuzz_engine_template_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
+        // One folder per run, removed when the run ends.
+        static const std::filesystem::path removeAtExit = dir;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(removeAtExit, ec);
+        });
         std::ofstream(dir / "s.sprite.json") << R"({"width": 1, "height": 1})";
         engine::Debug::SetSink([](auto, auto, auto) {});
         return dir.string();

@@ -31,8 +31,11 @@ Handle<SceneObject> SceneObject::Create(std::string name) {
 Handle<Component> SceneObject::GetComponentByName(std::string_view typeName) const {
     const ComponentRegistry::Entry* entry = ComponentRegistry::Find(typeName);
     if (!entry) return {};
-    for (const auto& c : components_)
-        if (c->IsAlive() && std::type_index(typeid(*c)) == entry->type) return Handle<Component>(c.get());
+    for (const auto& c : components_) {
+        const Component& component = *c;
+        if (component.IsAlive() && std::type_index(typeid(component)) == entry->type)
+            return Handle<Component>(c.get());
+    }
     return {};
 }
 
