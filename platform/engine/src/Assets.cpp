@@ -6,9 +6,6 @@
 #include "Paths.h"
 #include "World.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace engine {
 
 using detail::World;
@@ -50,17 +47,6 @@ const std::string& Template::origin() const {
 
 // ---- Resources ----------------------------------------------------------------------------
 
-namespace {
-std::optional<std::string> ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-}  // namespace
-
 void Resources::SetFolder(std::string folder) {
     World::Get().SetResourcesFolder(std::move(folder));
 }
@@ -78,14 +64,14 @@ Handle<Object> Resources::Load(std::string_view path) {
     if (!w.resourcesFolder().empty()) {
         const std::string base = w.resourcesFolder() + "/" + key;
         const std::string name = detail::LastSegment(path);
-        if (auto text = ReadWhole(base + ".template.json")) {
+        if (auto text = detail::ReadGameFile(base + ".template.json")) {
             auto desc = detail::ParseTemplate(*text, base + ".template.json");
             made = Handle<Object>(w.OwnAsset(std::make_unique<Template>(name, std::move(desc))));
-        } else if (auto sprite = ReadWhole(base + ".sprite.json")) {
+        } else if (auto sprite = detail::ReadGameFile(base + ".sprite.json")) {
             made = Handle<Object>(w.OwnAsset(detail::ParseSprite(*sprite, base + ".sprite.json", name)));
         } else {
             for (const char* ext : {".txt", ".bytes", ".json", ".lua"}) {
-                if (auto bytes = ReadWhole(base + ext)) {
+                if (auto bytes = detail::ReadGameFile(base + ext)) {
                     made = Handle<Object>(w.OwnAsset(std::make_unique<TextAsset>(
                         name, std::vector<std::uint8_t>(bytes->begin(), bytes->end()))));
                     break;

@@ -1,5 +1,12 @@
 #include "Paths.h"
 
+#include <common/Files.h>
+#include <engine/AssetBundle.h>
+#include <engine/Debug.h>
+
+#include <cstdint>
+#include <vector>
+
 namespace engine::detail {
 
 std::string LastSegment(std::string_view path) {
@@ -21,6 +28,15 @@ bool IsSafeRelativePath(std::string_view path) {
         start = end + 1;
     }
     return true;
+}
+
+std::optional<std::string> ReadGameFile(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (auto why = common::ReadRegularFile(path, AssetBundleSettings{}.maxEntryBytes, bytes)) {
+        if (!why->ends_with(" does not exist")) Debug::LogError(*why);
+        return std::nullopt;
+    }
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace engine::detail

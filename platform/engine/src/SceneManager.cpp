@@ -6,9 +6,6 @@
 #include "Paths.h"
 #include "World.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace engine {
 
 using detail::SceneData;
@@ -16,21 +13,10 @@ using detail::World;
 
 // ---- sources ------------------------------------------------------------------------------
 
-namespace {
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
-}
-}  // namespace
-
 std::optional<SceneFile> FolderSceneSource::Find(const std::string& sceneName) {
     if (!detail::IsSafeRelativePath(sceneName)) return std::nullopt;
     std::string file = folder_ + "/" + sceneName + ".scene.json";
-    auto text = ReadFile(file);
+    auto text = detail::ReadGameFile(file);
     if (!text) return std::nullopt;
     return SceneFile{file, std::move(*text)};
 }

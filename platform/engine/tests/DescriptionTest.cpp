@@ -1,5 +1,6 @@
 // Scene and template descriptions, resources and Instantiate.
 #include <engine/Engine.h>
+#include <sys/stat.h>
 
 #include "EngineFixture.h"
 #include "TestFiles.h"
@@ -207,6 +208,15 @@ TEST_F(Descriptions, MissingOrUnsafePathsLoadNothing) {
     EXPECT_FALSE(Resources::Load("nothing/here"));
     EXPECT_FALSE(Resources::Load("../outside"));
     EXPECT_FALSE(Resources::Load("/etc/passwd"));
+    // Only regular files are read: these neither block nor fill the memory.
+    std::filesystem::create_directories(files.str() + "/folder.template.json");
+    std::filesystem::create_symlink("/dev/zero", files.str() + "/zero.txt");
+    ASSERT_EQ(mkfifo((files.str() + "/fifo.sprite.json").c_str(), 0600), 0);
+    LogCapture log;
+    for (const char* name : {"folder", "zero", "fifo"}) {
+        EXPECT_FALSE(Resources::Load(name)) << name;
+        EXPECT_TRUE(log.Contains(LogType::Error, std::string(name) + ".")) << name;
+    }
     EXPECT_THROW(Object::Instantiate(Resources::Load("nothing/here")), common::ArgumentException);
 }
 
