@@ -1,5 +1,5 @@
 // Packing a full launch record body (every text at its byte cap, 951 bytes) with the field packer,
-// against a hand-written memcpy packer of the same bytes, in the same run.
+// against a hand-written memcpy packer of the same bytes, interleaved in one benchmark.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "analytics/OstrelReq.h"
-#include "ratio_reporter.h"
+#include "support/Interleave.h"
 
 namespace {
 
@@ -46,32 +46,26 @@ ByteArray HandPacked(const LaunchBRMsgReq& r, uint16_t channel, int32_t uid, int
     return out;
 }
 
-void BM_MemcpyPacker(benchmark::State& state) {
-    const LaunchBRMsgReq record = FullRecord();
-    for (auto _ : state) {
-        ByteArray bytes = HandPacked(record, 7, 42, 1);
-        benchmark::DoNotOptimize(bytes.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 951);
-}
-
 void BM_Pack(benchmark::State& state) {
     LaunchBRMsgReq record = FullRecord();
     if (record.Pack() != HandPacked(record, 7, 42, 1)) std::abort();  // both must write the same bytes
-    for (auto _ : state) {
-        auto bytes = record.Pack();
-        benchmark::DoNotOptimize(bytes->data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 951);
+    benchsupport::Interleave(
+        state, 2000,
+        [&] {
+            auto bytes = record.Pack();
+            benchmark::DoNotOptimize(bytes->data());
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            ByteArray bytes = HandPacked(record, 7, 42, 1);
+            benchmark::DoNotOptimize(bytes.data());
+            benchmark::ClobberMemory();
+        });
+    state.SetLabel("against a hand-written memcpy packer");
 }
 
-BENCHMARK(BM_MemcpyPacker)->Name("memcpy_packer/launch_full");
-BENCHMARK(BM_Pack)->Name("Pack/launch_full");
+BENCHMARK(BM_Pack)->Name("Pack_vs_memcpy_packer/launch_full");
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return benchratio::RunWithRatios(argc, argv, {{"Pack/launch_full", "memcpy_packer/launch_full"}});
-}
+BENCHMARK_MAIN();

@@ -1,6 +1,6 @@
 // Bytes per second through the receive side (MsgPktManager Append then Unpack, chunk by chunk, as
 // the receive thread feeds it) for a stream of heartbeat replies and of the largest replies,
-// against a plain memcpy of the same chunks, in the same run.
+// against a plain memcpy of the same chunks, interleaved in one benchmark.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 
 #include "analytics/Framing.h"
 #include "analytics/MsgPktManager.h"
-#include "ratio_reporter.h"
+#include "support/Interleave.h"
 
 namespace {
 
@@ -42,43 +42,34 @@ ByteArray Stream(bool largest) {
     return stream;
 }
 
-void BM_Memcpy(benchmark::State& state, bool largest) {
-    const ByteArray stream = Stream(largest);
-    ByteArray ring(Ostrel::MsgPacket::RING_CAPACITY);
-    for (auto _ : state) {
-        for (size_t at = 0; at < stream.size(); at += 1024) {
-            const size_t n = std::min<size_t>(1024, stream.size() - at);
-            std::memcpy(ring.data(), stream.data() + at, n);
-            benchmark::ClobberMemory();
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
-}
-
 void BM_AppendUnpack(benchmark::State& state, bool largest) {
     const ByteArray stream = Stream(largest);
+    ByteArray ring(Ostrel::MsgPacket::RING_CAPACITY);
     auto& mgr = Ostrel::MsgPktManager::Singleton();
     mgr.ClearAll();
-    for (auto _ : state) {
-        for (size_t at = 0; at < stream.size(); at += 1024) {
-            const size_t n = std::min<size_t>(1024, stream.size() - at);
-            mgr.Append(std::span(stream).subspan(at, n), static_cast<int32_t>(n));
-            mgr.Unpack();
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+    benchsupport::Interleave(
+        state, 20,
+        [&] {
+            for (size_t at = 0; at < stream.size(); at += 1024) {
+                const size_t n = std::min<size_t>(1024, stream.size() - at);
+                mgr.Append(std::span(stream).subspan(at, n), static_cast<int32_t>(n));
+                mgr.Unpack();
+            }
+        },
+        [&] {
+            for (size_t at = 0; at < stream.size(); at += 1024) {
+                const size_t n = std::min<size_t>(1024, stream.size() - at);
+                std::memcpy(ring.data(), stream.data() + at, n);
+                benchmark::ClobberMemory();
+            }
+        });
     mgr.ClearAll();
+    state.SetLabel("against a memcpy of the same chunks");
 }
 
-BENCHMARK_CAPTURE(BM_Memcpy, heartbeat, false)->Name("memcpy/heartbeat_replies");
-BENCHMARK_CAPTURE(BM_AppendUnpack, heartbeat, false)->Name("AppendUnpack/heartbeat_replies");
-BENCHMARK_CAPTURE(BM_Memcpy, largest, true)->Name("memcpy/largest_replies");
-BENCHMARK_CAPTURE(BM_AppendUnpack, largest, true)->Name("AppendUnpack/largest_replies");
+BENCHMARK_CAPTURE(BM_AppendUnpack, heartbeat, false)->Name("AppendUnpack_vs_memcpy/heartbeat_replies");
+BENCHMARK_CAPTURE(BM_AppendUnpack, largest, true)->Name("AppendUnpack_vs_memcpy/largest_replies");
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return benchratio::RunWithRatios(argc, argv,
-                                     {{"AppendUnpack/heartbeat_replies", "memcpy/heartbeat_replies"},
-                                      {"AppendUnpack/largest_replies", "memcpy/largest_replies"}});
-}
+BENCHMARK_MAIN();
