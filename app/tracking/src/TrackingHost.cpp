@@ -113,31 +113,73 @@ TrackingHost::~TrackingHost() {
     if (started_ && !quit_) Quit();
 }
 
+void TrackingHost::Post(std::function<void()> call) {
+    {
+        std::lock_guard lock(mutex_);
+        if (ending_ || calls_.size() >= kMaxPendingCalls) return;
+        calls_.push_back(std::move(call));
+    }
+    wake_.notify_one();
+}
+
+void TrackingHost::RunCalls() {
+    for (;;) {
+        std::function<void()> call;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return ending_ || !calls_.empty(); });
+            if (calls_.empty()) return;
+            call = std::move(calls_.front());
+            calls_.pop_front();
+        }
+        try {
+            call();
+        } catch (const std::exception& e) {
+            // Tracking is best effort: a failed call ends neither this thread nor the program.
+            if (logger_) logger_->Error(std::string("tracking: ") + e.what(), {});
+        }
+    }
+}
+
 void TrackingHost::Start() {
-    const auto& o = options_;
-    Ostrel::Common::SetInfo(o.machineNumber);
-    Ostrel::Common::SetLogger(logger_, level_);
-    Ostrel::SocketManager* manager = Ostrel::SocketManager::Instance();
-    if (manager == nullptr) throw common::NullReferenceException();
-    manager->Connect(o.host, o.port);
+    if (started_) return;
     started_ = true;
-    Ostrel::Common::LaunchBurying(kLaunchEventId, o.machineNumber, o.channel, o.deviceModel, o.deviceSystem,
-                                  o.uid, o.platform, o.ip, o.clientVersion, "");
+    thread_ = std::thread([this] { RunCalls(); });
+    Post([this] {
+        const auto& o = options_;
+        Ostrel::Common::SetInfo(o.machineNumber);
+        Ostrel::Common::SetLogger(logger_, level_);
+        Ostrel::SocketManager* manager = Ostrel::SocketManager::Instance();
+        if (manager == nullptr) throw common::NullReferenceException();
+        manager->Connect(o.host, o.port);
+        Ostrel::Common::LaunchBurying(kLaunchEventId, o.machineNumber, o.channel, o.deviceModel,
+                                      o.deviceSystem, o.uid, o.platform, o.ip, o.clientVersion, "");
+    });
 }
 
 void TrackingHost::Track(std::string_view eventId, std::string_view extra) {
-    const auto& o = options_;
-    Ostrel::Common::Burying(eventId, o.machineNumber, o.channel, o.deviceModel, o.deviceSystem, o.uid,
-                            o.platform, o.ip, o.clientVersion, extra);
+    Post([this, eventId = std::string(eventId), extra = std::string(extra)] {
+        const auto& o = options_;
+        Ostrel::Common::Burying(eventId, o.machineNumber, o.channel, o.deviceModel, o.deviceSystem, o.uid,
+                                o.platform, o.ip, o.clientVersion, extra);
+    });
 }
 
 void TrackingHost::Quit(std::chrono::milliseconds closeWait) {
-    if (quit_) return;
+    if (quit_ || !started_) return;
     quit_ = true;
-    if (Ostrel::SocketManager* manager = Ostrel::SocketManager::Instance()) {
-        manager->Close();
-        manager->WaitClosed(closeWait);
+    Post([closeWait] {
+        if (Ostrel::SocketManager* manager = Ostrel::SocketManager::Instance()) {
+            manager->Close();
+            manager->WaitClosed(closeWait);
+        }
+    });
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
     }
+    wake_.notify_one();
+    thread_.join();
     Ostrel::Common::SetLogger(nullptr, level_);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -136,6 +137,63 @@ TEST(TrackingHost, RunsTheCallingOrderAgainstTheCollector) {
     EXPECT_NE(std::find(heard.begin(), heard.end(), "Ostrel|全部关闭"), heard.end());
     Ostrel::SocketManager::ResetForTests();
     EXPECT_EQ(logger->Lines().size(), heard.size()) << "the program's logger is detached at quit";
+    server.Stop();
+}
+
+// A logger that holds every tracking call until the test lets it go (or five seconds pass, which
+// it remembers).
+class HoldingLogger : public HostLogger {
+  public:
+    using ILogger::Info;
+    void Info(std::string_view c, Args a) override {
+        {
+            std::unique_lock lock(m_);
+            heldBack_ |= !go_.wait_for(lock, std::chrono::seconds(5), [this] { return released_; });
+        }
+        HostLogger::Info(c, a);
+    }
+    void Release() {
+        {
+            std::lock_guard lock(m_);
+            released_ = true;
+        }
+        go_.notify_all();
+    }
+    bool TimedOut() {
+        std::lock_guard lock(m_);
+        return heldBack_;
+    }
+
+  private:
+    std::mutex m_;
+    std::condition_variable go_;
+    bool released_ = false;
+    bool heldBack_ = false;
+};
+
+// Start, Track and Quit come from the frame loop: none of them waits on a tracking call, which
+// run on the host's own thread in the order asked.
+TEST(TrackingHost, TheCallerNeverWaitsOnTrackingCalls) {
+    Ostrel::SocketManager::ResetForTests();
+    collector::Collector server(collector::Options{}, [](const std::string&) {});
+    server.Start();
+    server.RunInBackground();
+    std::vector<std::string> args = {"--tracking-port", std::to_string(server.Port())};
+    auto logger = std::make_shared<HoldingLogger>();
+    {
+        TrackingHost host(TakeTrackingOptions(args), logger, Ostrel::EM_LOG_LEVEL::INFO);
+        host.Start();  // the connect's first line is held in the logger
+        host.Track("2002", "after the launch");
+        logger->Release();
+        ASSERT_TRUE(server.WaitForRecords(2, 3000ms));
+        host.Quit();
+    }
+    EXPECT_FALSE(logger->TimedOut()) << "a call waited on the caller's thread";
+    const auto records = server.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].eventId, "1001");
+    EXPECT_EQ(records[1].eventId, "2002");
+    Ostrel::SocketManager::ResetForTests();
     server.Stop();
 }
 

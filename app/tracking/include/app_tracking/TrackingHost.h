@@ -1,13 +1,19 @@
 #pragma once
 // The client program's side of the tracking client: the command-line options of the tracking
 // fields, and the host that runs the calling order at start (machine number, logger, connect,
-// launch record "1001") and closes the connection at quit.
+// launch record "1001") and closes the connection at quit. Every tracking call runs on the host's
+// own thread, in the order asked, so that the send pause of a record never holds up a frame.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "analytics/Logger.h"
@@ -37,6 +43,8 @@ void PrintTrackingHelp(std::ostream& out);
 class TrackingHost {
   public:
     static constexpr std::string_view kLaunchEventId = "1001";
+    // Calls waiting beyond this many are dropped: a record that cannot go out soon is lost anyway.
+    static constexpr size_t kMaxPendingCalls = 1024;
 
     // logger: the program's adapter to its host logger; level: the threshold (EXCEPTION unless the
     // program asks for more).
@@ -47,23 +55,34 @@ class TrackingHost {
     // Quits when started and not yet quit.
     ~TrackingHost();
 
-    // The start of the calling order; connects on the client's own thread and asks for the launch
-    // record, which goes out as soon as the connection is up. Blocks for the send pause (50 ms).
+    // Starts the host's thread with the start of the calling order (machine number, logger, connect,
+    // launch record, which goes out as soon as the connection is up) and returns at once.
     void Start();
-    // One tracked action with its event id and extra text; lost while the connection is down.
+    // One tracked action with its event id and extra text, sent on the host's thread; lost while
+    // the connection is down.
     void Track(std::string_view eventId, std::string_view extra = "");
-    // Closes the connection for good, waits (at most closeWait) for the close to finish, then
-    // detaches the program's logger so that nothing is logged to it after quit.
+    // After the calls asked before it: closes the connection for good and waits (at most
+    // closeWait) for the close to finish; then ends the host's thread and detaches the program's
+    // logger so that nothing is logged to it after quit.
     void Quit(std::chrono::milliseconds closeWait = std::chrono::milliseconds(1000));
 
     const TrackingOptions& options() const { return options_; }
 
   private:
+    void Post(std::function<void()> call);
+    void RunCalls();
+
     TrackingOptions options_;
     std::shared_ptr<Ostrel::ILogger> logger_;
     Ostrel::EM_LOG_LEVEL level_;
     bool started_ = false;
     bool quit_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> calls_;
+    bool ending_ = false;  // no call comes after those queued
+    std::thread thread_;
 };
 
 }  // namespace app::tracking
