@@ -6,6 +6,10 @@
 
 namespace scene {
 
+void ChatPanelEmoji::Awake() {
+    BindCellButton(*this);
+}
+
 void ChatPanelEmoji::RefreshEmojiSprite() {
     const auto count = static_cast<int>(sprites.size());
     const float frames = engine::Time::time() * speed;

@@ -2,6 +2,10 @@
 
 namespace scene {
 
+void ChatPanelPhrase::Awake() {
+    BindCellButton(*this);
+}
+
 void ChatPanelPhrase::SetPhrase(std::string value) {
     _phrase = std::move(value);
     TextComponent()->SetText(_phrase);

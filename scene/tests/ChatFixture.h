@@ -20,7 +20,7 @@ class ChatFixture : public SceneFixture {
         defaultTexts = ChatPanelBehaviour::emojiTexts;
         WriteResource(ChatPanelBehaviour::kPhraseTemplate,
                       R"({"name":"ChatPanel_Phrase","transform":{"position":[5,1,0],"scale":[2,2,2]},
-                          "components":[{"type":"ChatPanelPhrase"}],
+                          "components":[{"type":"ChatPanelPhrase"},{"type":"Engine.Button"}],
                           "children":[{"name":"Label","active":false,"components":[{"type":"Engine.Text"}]}]})");
         for (int f = 0; f < 4; ++f)
             WriteResource("ChatPanel/Sprites/frame" + std::to_string(f), R"({"width":8,"height":8})",
@@ -45,7 +45,8 @@ class ChatFixture : public SceneFixture {
         return R"({"name":")" + name +
                R"(","components":[{"type":"Engine.Image","fields":{"m_Sprite":{"asset":"ChatPanel/Sprites/frame0"}}},
                    {"type":"ChatPanelEmoji","fields":{"emojiText":")" +
-               code + R"(","speed":)" + speed + R"(,"sprites":)" + sprites + "}}]}";
+               code + R"(","speed":)" + speed + R"(,"sprites":)" + sprites +
+               R"(}},{"type":"Engine.Button"}]})";
     }
 
     // A panel at (100, 50) whose list contents sit at (10, 0) below it with scale one half.

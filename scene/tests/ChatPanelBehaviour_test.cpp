@@ -216,25 +216,43 @@ TEST_F(ChatPanelBehaviourTest, FailuresKeepWhatWasDoneBeforeThem) {
     }
 }
 
-TEST_F(ChatPanelBehaviourTest, ClicksSendThroughThePanelAndAPhraseCellNeedsOne) {
-    Handle<ChatPanelBehaviour> panel = Panel(false, R"(["hi"])");
-    panel->CreatePhrasesAndEmojis();
-    auto phrase = Children(PhraseContentOf(panel))[0]->GetComponent<ChatPanelPhrase>();
-    auto emoji = Children(EmojiContentOf(panel))[0]->GetComponent<ChatPanelEmoji>();
-    EXPECT_NO_THROW(phrase->OnClick());
-    EXPECT_NO_THROW(emoji->OnClick());
-    phrase->chatPanel = nullptr;
-    emoji->chatPanel = nullptr;
-    EXPECT_THROW(phrase->OnClick(), common::NullReferenceException);
-    EXPECT_NO_THROW(emoji->OnClick());
-    // A panel that is gone counts as not set.
-    phrase->chatPanel = panel;
-    emoji->chatPanel = panel;
-    for (auto& cell : {phrase->sceneObject(), emoji->sceneObject()}) cell->transform()->SetParent(nullptr);
-    engine::Object::Destroy(panel->sceneObject());
-    Frame();
-    EXPECT_THROW(phrase->OnClick(), common::NullReferenceException);
-    EXPECT_NO_THROW(emoji->OnClick());
+TEST_F(ChatPanelBehaviourTest, ClicksOfTheCellsAndTheirButtonsSendThroughThePanelAndAPhraseCellNeedsOne) {
+    enum class PanelState { Set, Unset, Gone };
+    struct Case {
+        PanelState state;
+        bool phraseFails;  // an emoji cell never fails
+    };
+    for (const Case& c :
+         {Case{PanelState::Set, false}, Case{PanelState::Unset, true}, Case{PanelState::Gone, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.state));
+        TearDown();
+        SetUp();
+        Handle<ChatPanelBehaviour> panel = Panel(false, R"(["hi"])");
+        panel->CreatePhrasesAndEmojis();
+        auto phrase = Children(PhraseContentOf(panel))[0]->GetComponent<ChatPanelPhrase>();
+        auto emoji = Children(EmojiContentOf(panel))[0]->GetComponent<ChatPanelEmoji>();
+        if (c.state == PanelState::Unset) {
+            phrase->chatPanel = nullptr;
+            emoji->chatPanel = nullptr;
+        } else if (c.state == PanelState::Gone) {
+            for (auto& cell : {phrase->sceneObject(), emoji->sceneObject()})
+                cell->transform()->SetParent(nullptr);
+            engine::Object::Destroy(panel->sceneObject());
+            Frame();
+        }
+        // A tap on the cell's button is a click of the cell.
+        auto tapPhrase = [&] { phrase->GetComponent<engine::Button>()->onClick().Invoke(); };
+        auto tapEmoji = [&] { emoji->GetComponent<engine::Button>()->onClick().Invoke(); };
+        if (c.phraseFails) {
+            EXPECT_THROW(phrase->OnClick(), common::NullReferenceException);
+            EXPECT_THROW(tapPhrase(), common::NullReferenceException);
+        } else {
+            EXPECT_NO_THROW(phrase->OnClick());
+            EXPECT_NO_THROW(tapPhrase());
+        }
+        EXPECT_NO_THROW(emoji->OnClick());
+        EXPECT_NO_THROW(tapEmoji());
+    }
 }
 
 }  // namespace

@@ -3,12 +3,18 @@
 // templates, and holds the emoji table that maps chat codes ("/:D") to emoji template names.
 #include <engine/Behaviour.h>
 #include <engine/SceneObject.h>
+#include <engine/ui/Button.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace scene {
+
+// Makes a click of the Button on the cell's own object, when it has one, call the cell's OnClick.
+// Descriptions cannot name a method to call, so the cell binds its template's button itself.
+template <class Cell>
+void BindCellButton(Cell& cell);
 
 class ChatPanelBehaviour : public engine::Behaviour {
   public:
@@ -81,5 +87,15 @@ class ChatPanelBehaviour : public engine::Behaviour {
     engine::Handle<engine::SceneObject> _phraseContent;
     engine::Handle<engine::SceneObject> _emojiContent;
 };
+
+template <class Cell>
+void BindCellButton(Cell& cell) {
+    if (const engine::Handle<engine::Button> button = cell.template GetComponent<engine::Button>()) {
+        // Through a handle: a click may come after the cell is gone.
+        button->onClick().AddListener([self = engine::Handle<Cell>(&cell)] {
+            if (self) self->OnClick();
+        });
+    }
+}
 
 }  // namespace scene

@@ -31,7 +31,6 @@ class ChatPanelEmoji : public engine::Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<engine::Behaviour>();
-        d.template method<&ChatPanelEmoji::OnClick>("OnClick");
         d.template field<&ChatPanelEmoji::emojiText>("emojiText");
         d.template field<&ChatPanelEmoji::sprites>("sprites");
         d.template field<&ChatPanelEmoji::speed>("speed");
@@ -39,6 +38,7 @@ class ChatPanelEmoji : public engine::Behaviour {
     }
 
   protected:
+    void Awake() override;
     void Start() override { image = GetComponent<engine::Image>(); }
     void Update() override { RefreshEmojiSprite(); }
 

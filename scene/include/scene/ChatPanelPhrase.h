@@ -28,9 +28,11 @@ class ChatPanelPhrase : public engine::Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<engine::Behaviour>();
-        d.template method<&ChatPanelPhrase::OnClick>("OnClick");
         d.template field<&ChatPanelPhrase::chatPanel>("chatPanel");
     }
+
+  protected:
+    void Awake() override;
 
   private:
     std::string _phrase;
