@@ -1,16 +1,21 @@
-// The cost of the engine's frame dispatch and of handle access, each against the plain C++
-// it stands for, measured in the same run. Each measured case reports "ratio": its time per
-// iteration over its baseline's.
+// The cost of the engine's frame dispatch and of handle access, each against the plain C++ that
+// does the same work. Both sides run in one benchmark, in alternating rounds
+// (support/Interleave.h): "ratio" is the median of the per-round ratios, "ratio_min" and
+// "ratio_max" their range. "allocs" counts the measured side's heap allocations per call.
 #include <benchmark/benchmark.h>
 #include <engine/Engine.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "support/Interleave.h"
+
 // Every allocation of the program is counted, so that a case can report its allocations per
-// iteration next to its time.
+// call next to its time.
 namespace {
 long g_allocations = 0;  // the benchmarks run on one thread
 }
@@ -43,150 +48,137 @@ using enginebench::Counter;
 
 constexpr int kBehaviours = 1000;
 
+// The measured side, counting its allocations into "allocs".
 template <class F>
-double TimedLoop(benchmark::State& state, F&& body) {
-    const long allocationsBefore = g_allocations;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) body();
-    const double total =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    const long allocations = g_allocations - allocationsBefore;
-    if (state.iterations() == 0) return 0;
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["allocs"] = static_cast<double>(allocations) / iterations;
-    return total / iterations;
+class Counted {
+  public:
+    explicit Counted(F f) : f_(std::move(f)) {}
+    void operator()() {
+        const long before = g_allocations;
+        f_();
+        allocations_ += g_allocations - before;
+        ++calls_;
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["allocs"] =
+            calls_ ? static_cast<double>(allocations_) / static_cast<double>(calls_) : 0;
+    }
+
+  private:
+    F f_;
+    long allocations_ = 0;
+    long calls_ = 0;
+};
+
+template <class Measured, class Baseline>
+void Compare(benchmark::State& state, std::size_t batch, Measured measured, Baseline baseline) {
+    Counted<Measured> counted(std::move(measured));
+    benchsupport::Interleave(state, batch, counted, baseline);
+    counted.Report(state);
 }
 
-std::vector<Counter*> MakeWorld(std::shared_ptr<engine::VirtualClock>& clock) {
-    clock = engine::ResetForTests();
-    std::vector<Counter*> all;
-    for (int i = 0; i < kBehaviours; ++i)
-        all.push_back(engine::SceneObject::Create("c")->AddComponent<Counter>().Get());
-    engine::StepFrame(*clock, 0.0);  // everything started
-    return all;
-}
-
-double g_loopNanos = 0;
-double g_rawNanos = 0;
-
-// Baseline: a loop of virtual calls over the same objects.
-void BM_PlainUpdateLoop(benchmark::State& state) {
-    std::shared_ptr<engine::VirtualClock> clock;
-    auto all = MakeWorld(clock);
-    g_loopNanos = TimedLoop(state, [&] {
-        for (Counter* c : all) c->Tick();
-        benchmark::ClobberMemory();
-    });
-    engine::ResetForTests();
-}
-
-// One frame with no fixed step due: start, fixed, update, late-update passes, routines, destruction.
-void BM_FrameStep(benchmark::State& state) {
-    std::shared_ptr<engine::VirtualClock> clock;
-    auto all = MakeWorld(clock);
-    double nanos = TimedLoop(state, [&] {
-        engine::FrameLoop::Step();
-        benchmark::ClobberMemory();
-    });
-    state.counters["ratio"] = g_loopNanos > 0 ? nanos / g_loopNanos : 0;
-    engine::ResetForTests();
-}
-
-// The same frame with one late-frame callback registered, as the UI registers its rebuild: the
-// callback holds a shared token, so a copy of it costs a heap allocation.
-void BM_FrameStepWithLateCallback(benchmark::State& state) {
-    std::shared_ptr<engine::VirtualClock> clock;
-    auto all = MakeWorld(clock);
-    auto token = std::make_shared<int>(0);
-    engine::FrameLoop::AddLateFrameCallback([token] { benchmark::DoNotOptimize(*token); });
-    double nanos = TimedLoop(state, [&] {
-        engine::FrameLoop::Step();
-        benchmark::ClobberMemory();
-    });
-    state.counters["ratio"] = g_loopNanos > 0 ? nanos / g_loopNanos : 0;
-    engine::ResetForTests();
-}
-
-double g_emptyFrameNanos = 0;
-
-// Baseline of the next case: a frame of an empty world.
-void BM_EmptyFrame(benchmark::State& state) {
-    engine::ResetForTests();
-    g_emptyFrameNanos = TimedLoop(state, [&] {
-        engine::FrameLoop::Step();
-        benchmark::ClobberMemory();
-    });
-    engine::ResetForTests();
-}
-
-// The late-frame pass on its own: an empty world with the UI's kind of callback.
-void BM_EmptyFrameWithLateCallback(benchmark::State& state) {
-    engine::ResetForTests();
-    auto token = std::make_shared<int>(0);
-    engine::FrameLoop::AddLateFrameCallback([token] { benchmark::DoNotOptimize(*token); });
-    double nanos = TimedLoop(state, [&] {
-        engine::FrameLoop::Step();
-        benchmark::ClobberMemory();
-    });
-    state.counters["ratio"] = g_emptyFrameNanos > 0 ? nanos / g_emptyFrameNanos : 0;
-    engine::ResetForTests();
-}
-
-// A component with no frame hook, as most UI elements are.
-struct Idle : engine::Behaviour {};
-
-// One frame of a scene of as many behaviours, one in ten with an Update and the others with no
-// frame hook; against the same baseline (a loop of kBehaviours virtual calls).
-void BM_FrameStepMostlyIdle(benchmark::State& state) {
+// A started world of behaviours; every tenth is a Counter when mostlyIdle, else all are.
+std::vector<Counter*> MakeWorld(bool mostlyIdle = false) {
+    struct Idle : engine::Behaviour {};  // no frame hook, as most UI elements
     auto clock = engine::ResetForTests();
+    std::vector<Counter*> counters;
     for (int i = 0; i < kBehaviours; ++i) {
         auto go = engine::SceneObject::Create("c");
-        if (i % 10 == 0)
-            go->AddComponent<Counter>();
+        if (!mostlyIdle || i % 10 == 0)
+            counters.push_back(go->AddComponent<Counter>().Get());
         else
             go->AddComponent<Idle>();
     }
-    engine::StepFrame(*clock, 0.0);
-    double nanos = TimedLoop(state, [&] {
-        engine::FrameLoop::Step();
+    engine::StepFrame(*clock, 0.0);  // everything started
+    return counters;
+}
+
+void Frame() {
+    engine::FrameLoop::Step();
+    benchmark::ClobberMemory();
+}
+
+// One frame with no fixed step due (start, fixed, update and late-update passes, routines,
+// destruction) against a loop of the same virtual calls over the same objects.
+void BM_FrameStep(benchmark::State& state) {
+    auto counters = MakeWorld();
+    Compare(state, 20, Frame, [&] {
+        for (Counter* c : counters) c->Tick();
         benchmark::ClobberMemory();
     });
-    state.counters["ratio"] = g_loopNanos > 0 ? nanos / g_loopNanos : 0;
     engine::ResetForTests();
 }
 
-void BM_RawPointerAccess(benchmark::State& state) {
-    std::shared_ptr<engine::VirtualClock> clock;
-    auto all = MakeWorld(clock);
-    g_rawNanos = TimedLoop(state, [&] {
-        int sum = 0;
-        for (Counter* c : all) sum += c->ticks;
-        benchmark::DoNotOptimize(sum);
+// A scene of as many behaviours, one in ten with an Update and the others with no frame hook,
+// against a loop of the Update calls that frame makes.
+void BM_FrameStepMostlyIdle(benchmark::State& state) {
+    auto counters = MakeWorld(true);
+    Compare(state, 50, Frame, [&] {
+        for (Counter* c : counters) c->Tick();
+        benchmark::ClobberMemory();
     });
     engine::ResetForTests();
 }
 
+// A frame with one late-frame callback of the UI's kind (it holds a shared token, so a copy of it
+// would cost a heap allocation) against the same frame without it, calling the same callback
+// directly. The callback is registered for the measured side's rounds only.
+void LateCallback(benchmark::State& state, bool withBehaviours, std::size_t batch) {
+    if (withBehaviours)
+        MakeWorld();
+    else
+        engine::ResetForTests();
+    auto token = std::make_shared<int>(0);
+    const std::function<void()> callback = [token] { benchmark::DoNotOptimize(*token); };
+    int id = 0;
+    Compare(
+        state, batch,
+        [&] {
+            if (!id) {
+                const long before = g_allocations;
+                id = engine::FrameLoop::AddLateFrameCallback(callback);
+                g_allocations = before;  // the registration is not the frame's
+            }
+            Frame();
+        },
+        [&] {
+            if (id) engine::FrameLoop::RemoveLateFrameCallback(std::exchange(id, 0));
+            Frame();
+            callback();
+        });
+    engine::ResetForTests();
+}
+void BM_FrameStepWithLateCallback(benchmark::State& state) {
+    LateCallback(state, true, 20);
+}
+void BM_EmptyFrameWithLateCallback(benchmark::State& state) {
+    LateCallback(state, false, 1000);
+}
+
+// Reading through checked handles (a dead target throws) against raw pointers to the same objects.
 void BM_HandleAccess(benchmark::State& state) {
-    std::shared_ptr<engine::VirtualClock> clock;
-    auto all = MakeWorld(clock);
-    std::vector<engine::Handle<Counter>> handles(all.begin(), all.end());
-    double nanos = TimedLoop(state, [&] {
-        int sum = 0;
-        for (const auto& h : handles) sum += h->ticks;  // checked: throws on a dead target
-        benchmark::DoNotOptimize(sum);
-    });
-    state.counters["ratio"] = g_rawNanos > 0 ? nanos / g_rawNanos : 0;
+    auto counters = MakeWorld();
+    std::vector<engine::Handle<Counter>> handles(counters.begin(), counters.end());
+    Compare(
+        state, 100,
+        [&] {
+            int sum = 0;
+            for (const auto& h : handles) sum += h->ticks;
+            benchmark::DoNotOptimize(sum);
+        },
+        [&] {
+            int sum = 0;
+            for (Counter* c : counters) sum += c->ticks;
+            benchmark::DoNotOptimize(sum);
+        });
     engine::ResetForTests();
 }
 
 }  // namespace
 
-BENCHMARK(BM_PlainUpdateLoop);
-BENCHMARK(BM_FrameStep);
-BENCHMARK(BM_FrameStepWithLateCallback);
-BENCHMARK(BM_EmptyFrame);
-BENCHMARK(BM_EmptyFrameWithLateCallback);
-BENCHMARK(BM_FrameStepMostlyIdle);
-BENCHMARK(BM_RawPointerAccess);
-BENCHMARK(BM_HandleAccess);
+BENCHMARK(BM_FrameStep)->Iterations(400);
+BENCHMARK(BM_FrameStepMostlyIdle)->Iterations(400);
+BENCHMARK(BM_FrameStepWithLateCallback)->Iterations(400);
+BENCHMARK(BM_EmptyFrameWithLateCallback)->Iterations(400);
+BENCHMARK(BM_HandleAccess)->Iterations(400);
 BENCHMARK_MAIN();
