@@ -5,32 +5,13 @@
 #include <benchmark/benchmark.h>
 #include <engine/Engine.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
+#include "support/CountedAllocations.h"
 #include "support/Interleave.h"
-
-// Every allocation of the program is counted, so that a case can report its allocations per
-// call next to its time.
-namespace {
-long g_allocations = 0;  // the benchmarks run on one thread
-}
-// Out of line: inlined, malloc() and free() next to new and delete draw gcc's mismatch warning.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 // Outside the anonymous namespace: there the compiler can prove that no class derives from
 // Counter and turns the baseline's virtual calls into plain increments.
@@ -54,9 +35,9 @@ class Counted {
   public:
     explicit Counted(F f) : f_(std::move(f)) {}
     void operator()() {
-        const long before = g_allocations;
+        const long before = benchsupport::g_allocations;
         f_();
-        allocations_ += g_allocations - before;
+        allocations_ += benchsupport::g_allocations - before;
         ++calls_;
     }
     void Report(benchmark::State& state) const {
@@ -135,9 +116,9 @@ void LateCallback(benchmark::State& state, bool withBehaviours, std::size_t batc
         state, batch,
         [&] {
             if (!id) {
-                const long before = g_allocations;
+                const long before = benchsupport::g_allocations;
                 id = engine::FrameLoop::AddLateFrameCallback(callback);
-                g_allocations = before;  // the registration is not the frame's
+                benchsupport::g_allocations = before;  // the registration is not the frame's
             }
             Frame();
         },

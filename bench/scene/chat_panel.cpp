@@ -18,24 +18,8 @@
 #include "scene/ChatPanelEmoji.h"
 #include "scene/ChatPanelPhrase.h"
 #include "scene/SceneComponents.h"
+#include "support/CountedAllocations.h"
 #include "support/Interleave.h"
-
-// Every allocation of the program is counted (the benchmarks run on one thread).
-namespace {
-long g_allocations = 0;
-}
-// Out of line: inlined, malloc() and free() next to new and delete draw gcc's mismatch warning.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -176,10 +160,10 @@ void EmojiFrame(benchmark::State& state) {
     auto panel = world.Panel();
     panel->CreateEmojis();
     for (int i = 0; i < 30; ++i) engine::StepFrame(*world.clock, 0.2);  // warm: every index and buffer seen
-    const long before = g_allocations;
+    const long before = benchsupport::g_allocations;
     for (auto _ : state) engine::StepFrame(*world.clock, 0.2);
     state.counters["allocs_per_frame"] =
-        static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations());
+        static_cast<double>(benchsupport::g_allocations - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(EmojiFrame)->Unit(benchmark::kMicrosecond);
 
