@@ -66,9 +66,10 @@ TEST_F(TrackingTest, LaunchHeldBackSentOnceAfterConnect) {
     EXPECT_EQ(Logged("重新连接"), 1u);
     ASSERT_TRUE(WaitUntil([&] { return Manager().IsConnected(); }));
     EXPECT_TRUE(WaitUntil([&] { return server.Accepted() == 2u; }));
+    // The reconnect's resend step is over: a launch record it sent would precede the next event.
+    ASSERT_TRUE(WaitLogged("Connect Success", 2));
     Event("2002");
     ASSERT_TRUE(server.WaitForRecords(2, 3000ms));
-    std::this_thread::sleep_for(50ms);
     const auto records = server.Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].kind, "event");
@@ -91,7 +92,11 @@ TEST_F(TrackingTest, LaunchRacingTheConnectGoesOutOnce) {
             Launch();
             ASSERT_TRUE(server.WaitForRecords(1, 3000ms));
             ASSERT_TRUE(WaitUntil([] { return Ostrel::Common::SendLaunchInfoSuccess(); }));
-            std::this_thread::sleep_for(20ms);
+            // Both senders are done (the call has returned, the connect thread is past its resend);
+            // an event sent now arrives after any launch record either of them sent.
+            ASSERT_TRUE(WaitLogged("Connect Success"));
+            Event("2001");
+            ASSERT_TRUE(WaitUntil([&] { return CountKind(server, "event") == 1u; }));
             EXPECT_EQ(CountKind(server, "launch"), 1u) << "pause " << pauseMs;
         }
     }
@@ -103,13 +108,14 @@ TEST_F(TrackingTest, EventLostWhileDownSentWhileUp) {
     EXPECT_EQ(Logged("重新连接"), 0u);
     ASSERT_TRUE(ConnectTo(server));
     Event("3002", "\xe4\xb8\xad\xe6\x96\x87");  // the extra text travels in GB18030
-    ASSERT_TRUE(server.WaitForRecords(1, 3000ms));
-    std::this_thread::sleep_for(30ms);
+    Event("3003");                              // arrives after anything sent before it
+    ASSERT_TRUE(server.WaitForRecords(2, 3000ms));
     const auto records = server.Records();
-    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].eventId, "3002");
     EXPECT_EQ(records[0].extra, "\xe4\xb8\xad\xe6\x96\x87");
-    EXPECT_EQ(Logged("Send| {0}"), 1u);
+    EXPECT_EQ(records[1].eventId, "3003");
+    EXPECT_EQ(Logged("Send| {0}"), 2u);
 }
 
 // Bytes of a packet that an earlier connection left unfinished never prefix the new stream.
@@ -160,8 +166,14 @@ TEST_F(TrackingTest, CloseRefusesASecondCloseAndEverySend) {
     Launch();
     EXPECT_GE(Logged("已经退出"), 2u);
     EXPECT_EQ(Logged("LaunchBurying|SendLaunchInfoSuccess result = False"), 1u);
-    std::this_thread::sleep_for(30ms);
+    // The collector reads what came before the client's close; the refused sends opened nothing.
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& line : Lines())
+            if (line.find("connection closed by the client") != std::string::npos) return true;
+        return false;
+    }));
     EXPECT_TRUE(server.Records().empty());
+    EXPECT_EQ(server.Accepted(), 1u);
     EXPECT_TRUE(WaitUntil([&] { return !Manager().IsConnected(); }));
 }
 
@@ -259,9 +271,6 @@ TEST_P(FaultTest, EndsCleanly) {
     for (int i = 0; i < 3; ++i) Event("5001");
     if (c.expectReplies) {
         EXPECT_TRUE(WaitUntil([&] { return AnyArg(capture_.log->With("Receive| {0}"), kReplyStatus); }));
-    } else if (!c.closeDuringConnect) {  // a close waits for the peer, whose reply may still come
-        std::this_thread::sleep_for(50ms);
-        EXPECT_FALSE(AnyArg(capture_.log->With("Receive| {0}"), kReplyStatus));
     }
     EXPECT_EQ(Logged("调用异常："), 0u);
     if (c.unresolvable) {
@@ -270,6 +279,11 @@ TEST_P(FaultTest, EndsCleanly) {
     }
     if (!c.closeDuringConnect) Manager().Close();
     EXPECT_TRUE(WaitLogged("全部关闭"));
+    // The close has waited for the peer: a reply on its way has been read by now. (A close during
+    // the connect may still let one through.)
+    if (!c.expectReplies && !c.closeDuringConnect) {
+        EXPECT_FALSE(AnyArg(capture_.log->With("Receive| {0}"), kReplyStatus));
+    }
     EXPECT_LE(CountKind(server, "launch"), 1u);
 }
 
@@ -290,9 +304,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
 TEST_F(TrackingTest, FailedSendsReconnectWithFreshSockets) {
     auto& server = StartCollector(Mode::CloseAtOnce);
     ASSERT_TRUE(Manager().Connect("127.0.0.1", server.Port()));
-    for (int i = 0; i < 20 && server.Accepted() < 3; ++i) {
-        Event("6001");
-        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(WaitUntil([&] { return server.Accepted() == 1u; }));
+    for (size_t accepted = 2; accepted <= 3; ++accepted) {
+        // An event that finds the connection down is lost and starts a reconnect.
+        ASSERT_TRUE(WaitUntil([&] {
+            if (!Manager().IsConnected()) Event("6001");
+            return server.Accepted() >= accepted;
+        }));
     }
     EXPECT_GE(server.Accepted(), 3u);
     EXPECT_GE(Logged("重新连接"), 2u);
