@@ -4,6 +4,7 @@
 #include "framework/GuardedPrefs.h"
 #include "host/GameSession.h"
 #include "host/HallLogicApi.h"
+#include "host/ImageTitle.h"
 #include "host/Lua.h"
 #include "host/LuaActivity.h"
 #include "host/LuaBehaviour.h"
@@ -23,6 +24,7 @@ std::vector<script::RegisterFn> BootExportList() {
         &script::Register<LuaBehaviour>, &script::Register<LuaActivity>,
         &script::Register<LuaDebug>,     &script::Register<Messenger>,
         &script::Register<PathManager>,  &script::Register<framework::GuardedPrefs>,
+        &script::Register<ImageTitle>,
     };
 }
 
