@@ -1,0 +1,277 @@
+#include "scene/MJ_ShaiZiControl.h"
+
+#include <engine/Engine.h>
+#include <engine/ui/Image.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "host/HelperTimer.h"
+#include "host/ImageTitle.h"
+
+namespace scene {
+namespace {
+
+using engine::Handle;
+using engine::Image;
+using engine::SceneObject;
+using engine::Sprite;
+
+Handle<SceneObject> Child(const Handle<SceneObject>& parent, const std::string& name) {
+    Handle<SceneObject> go = SceneObject::Create(name);
+    go->transform()->SetParent(parent->transform());
+    return go;
+}
+
+class DiceTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        clock = engine::ResetForTests();
+        Kaltrin::HelperTimer::Reset();
+        // The faces' lookup sits deep in another root object.
+        Handle<SceneObject> holder = Child(Child(SceneObject::Create("Table"), "Atlas"), "MJ_Other_Img");
+        faces = holder->AddComponent<Kaltrin::ImageTitle>();
+        for (int i = 1; i <= 6; ++i)
+            faces->Images.push_back(Sprite::Create("num_" + std::to_string(i), 40, 40));
+
+        root = SceneObject::Create("ShaiZi");
+        ani = Child(root, "Ani")->AddComponent<Image>();
+        ani->SetSprite(Sprite::Create("ani_rest", 120, 90));
+        result = Child(root, "Result");
+        face1 = Child(result, "Shaizi1")->AddComponent<Image>();
+        face2 = Child(result, "Shaizi2")->AddComponent<Image>();
+        dice = root->AddComponent<MJ_ShaiZiControl>();
+        for (int i = 0; i < 8; ++i)
+            dice->Sprites.push_back(Sprite::Create("roll_" + std::to_string(i), 10 + i, 10));
+        dice->speed = 10;
+        dice->Root = root;
+        dice->Shaizi1 = face1->sceneObject();
+        dice->Shaizi2 = face2->sceneObject();
+    }
+    void TearDown() override {
+        Kaltrin::HelperTimer::Reset();
+        engine::ResetForTests();
+    }
+
+    void Frame(double seconds) { engine::StepFrame(*clock, seconds); }
+    // Frames of 0.05 s, exact on the wall clock's ticks.
+    void Run(double seconds) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / 0.05)); ++i) Frame(0.05);
+    }
+    Handle<Sprite> Face(int n) const { return faces->Get("num_" + std::to_string(n)); }
+    bool Rolling() const { return ani->sceneObject()->activeSelf() && !result->activeSelf(); }
+
+    std::shared_ptr<engine::VirtualClock> clock;
+    Handle<Kaltrin::ImageTitle> faces;
+    Handle<SceneObject> root, result;
+    Handle<Image> ani, face1, face2;
+    Handle<MJ_ShaiZiControl> dice;
+};
+
+TEST(DiceFrameIndex, FollowsTheTimeSinceStartTruncated) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float time, speed;
+        std::size_t frames;
+        std::optional<std::size_t> index;
+    };
+    for (const Case& c : {
+             Case{2.35f, 10, 8, 7},  // 23.5 truncates to 23
+             Case{2.4f, 10, 8, 0},   // 24
+             Case{0, 10, 8, 0},
+             Case{0.99f, 1, 8, 0},
+             Case{5, 0, 8, 0},
+             Case{2.35f, 10, 1, 0},
+             Case{1e6f, 1e6f, 8, 7},  // beyond 32 bits: the largest int, 2^31 - 1
+             Case{2.35f, 10, 0, std::nullopt},
+             Case{2.35f, -10, 8, std::nullopt},
+             Case{2.35f, kNaN, 8, std::nullopt},
+             Case{0, kInf, 8, std::nullopt},
+         }) {
+        EXPECT_EQ(MJ_ShaiZiControl::FrameIndex(c.time, c.speed, c.frames), c.index)
+            << c.time << " s × " << c.speed << " over " << c.frames;
+    }
+}
+
+TEST_F(DiceTest, StartShowsTheRestingSpriteAtItsSizeAndHidesTheResult) {
+    Frame(0.02);
+    EXPECT_FALSE(result->activeSelf());
+    EXPECT_TRUE(ani->sceneObject()->activeSelf());
+    // Sized to the sprite present at start; the roll's frames never resize it.
+    EXPECT_EQ(ani->size(), engine::Vector2(120, 90));
+    Run(1);
+    EXPECT_EQ(ani->size(), engine::Vector2(120, 90));
+}
+
+TEST_F(DiceTest, EveryFrameSetsTheSpriteOfTheTimeSinceStart) {
+    Frame(2.35);
+    EXPECT_EQ(ani->sprite(), dice->Sprites[7]);
+    // Set again in every frame, also when the index stays.
+    ani->SetSprite({});
+    Frame(0);
+    EXPECT_EQ(ani->sprite(), dice->Sprites[7]);
+    Frame(0.05);
+    EXPECT_EQ(ani->sprite(), dice->Sprites[0]);
+}
+
+TEST_F(DiceTest, NoFramesOrANegativeRateLeaveTheImageAlone) {
+    engine::LogCapture log;
+    const Handle<Sprite> resting = ani->sprite();
+    for (auto change :
+         {+[](MJ_ShaiZiControl& d) { d.Sprites.clear(); }, +[](MJ_ShaiZiControl& d) { d.speed = -10; }}) {
+        change(*dice);
+        Run(0.5);
+        EXPECT_EQ(ani->sprite(), resting);
+        dice->Sprites.assign(8, Sprite::Create("roll", 10, 10));
+        dice->speed = 10;
+        Frame(0.05);
+        ani->SetSprite(resting);
+    }
+    EXPECT_TRUE(log.OfType(engine::LogType::Exception).empty());
+}
+
+TEST_F(DiceTest, ResultAfterAQuarterSecondAndGoneASecondLater) {
+    Frame(0.05);
+    const std::int64_t now = engine::Clock::NowTicks();
+    dice->SetShaiZiNum(3, 5);
+    // Two one-shot timers with the client's flag text, counted from the call.
+    const auto& added = Kaltrin::HelperTimer::Service()->Added();
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[0].flag, std::optional<std::string>("null"));
+    EXPECT_EQ(added[1].flag, std::optional<std::string>("null"));
+    EXPECT_EQ(added[0].time - now, 2'500'000);
+    EXPECT_EQ(added[1].time - now, 12'500'000);
+
+    Run(0.25);  // at the deadline: not yet
+    EXPECT_TRUE(Rolling());
+    Run(0.05);
+    EXPECT_FALSE(ani->sceneObject()->activeSelf());
+    EXPECT_TRUE(result->activeSelf());
+    EXPECT_EQ(face1->sprite(), Face(3));
+    EXPECT_EQ(face2->sprite(), Face(5));
+    Run(0.95);
+    EXPECT_TRUE(root);
+    Run(0.05);
+    EXPECT_FALSE(root);
+}
+
+TEST_F(DiceTest, ASecondCallHalfASecondLaterShowsItsOwnFacesBeforeTheFirstRemovalWins) {
+    engine::LogCapture log;
+    dice->SetShaiZiNum(3, 5);
+    Run(0.5);
+    EXPECT_EQ(face1->sprite(), Face(3));
+    dice->SetShaiZiNum(2, 6);
+    Run(0.3);  // 0.8 s after the first call
+    EXPECT_EQ(face1->sprite(), Face(2));
+    EXPECT_EQ(face2->sprite(), Face(6));
+    Run(0.5);  // 1.3 s
+    EXPECT_FALSE(root);
+    // The second call's removal finds the dice gone, and so does the component that was on it.
+    Run(1);
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(DiceTest, AFailingResultStopsPartWayAndTheRemovalStillComes) {
+    struct Case {
+        const char* what;
+        void (*breakIt)(DiceTest&);
+        bool face1Set, face2Set;
+    };
+    const Case cases[] = {
+        {"no faces object", [](DiceTest& t) { engine::Object::DestroyImmediate(t.faces->sceneObject()); },
+         false, false},
+        {"faces object without lookup", [](DiceTest& t) { engine::Object::DestroyImmediate(t.faces); }, false,
+         false},
+        {"first face without image", [](DiceTest& t) { engine::Object::DestroyImmediate(t.face1); }, false,
+         false},
+        {"second face without image", [](DiceTest& t) { engine::Object::DestroyImmediate(t.face2); }, true,
+         false},
+        {"second face not set", [](DiceTest& t) { t.dice->Shaizi2 = {}; }, true, false},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        c.breakIt(*this);
+        dice->SetShaiZiNum(3, 5);
+        Run(0.3);
+        // "Result" is already shown when the step fails.
+        EXPECT_TRUE(result->activeSelf()) << c.what;
+        EXPECT_FALSE(ani->sceneObject()->activeSelf()) << c.what;
+        if (face1) {
+            EXPECT_EQ(face1->sprite(), c.face1Set ? Face(3) : Handle<Sprite>()) << c.what;
+        }
+        if (face2) {
+            EXPECT_EQ(face2->sprite(), c.face2Set ? Face(5) : Handle<Sprite>()) << c.what;
+        }
+        Run(1);
+        EXPECT_FALSE(root) << c.what;
+    }
+}
+
+TEST_F(DiceTest, NumbersWithoutAFaceLeaveTheImagesWithoutASprite) {
+    face1->SetSprite(Face(1));
+    face2->SetSprite(Face(1));
+    dice->SetShaiZiNum(0, 7);
+    Run(0.3);
+    EXPECT_FALSE(face1->sprite());
+    EXPECT_FALSE(face2->sprite());
+}
+
+TEST_F(DiceTest, ActionsThatFindTheComponentOrTheDiceGoneDoNothing) {
+    engine::LogCapture log;
+    // The component on an object of its own, so that the dice can go without it (inactive: its
+    // start would fail on the missing dice).
+    const Handle<SceneObject> control = SceneObject::Create("Control");
+    control->SetActive(false);
+    const Handle<MJ_ShaiZiControl> apart = control->AddComponent<MJ_ShaiZiControl>();
+    apart->Root = root;
+    apart->Shaizi1 = dice->Shaizi1;
+    apart->Shaizi2 = dice->Shaizi2;
+    engine::Object::DestroyImmediate(dice);
+    apart->SetShaiZiNum(3, 5);
+    engine::Object::DestroyImmediate(root);
+    Run(0.3);
+
+    root = SceneObject::Create("ShaiZi");
+    Child(root, "Ani");
+    Child(root, "Result");
+    const Handle<MJ_ShaiZiControl> lone = root->AddComponent<MJ_ShaiZiControl>();
+    lone->Root = root;
+    lone->SetShaiZiNum(3, 5);
+    engine::Object::DestroyImmediate(lone);
+    Run(1.5);
+    EXPECT_TRUE(root);  // its removal went with the component
+    for (const auto& e : log.entries()) ADD_FAILURE() << e.text;
+}
+
+TEST_F(DiceTest, StartStopsAtTheFirstMissingPiece) {
+    struct Case {
+        const char* what;
+        void (*breakIt)(DiceTest&);
+        bool resultHidden;
+    };
+    const Case cases[] = {
+        {"Root not set", [](DiceTest& t) { t.dice->Root = {}; }, false},
+        {"no Ani", [](DiceTest& t) { engine::Object::DestroyImmediate(t.ani->sceneObject()); }, false},
+        {"no Result", [](DiceTest& t) { engine::Object::DestroyImmediate(t.result); }, false},
+        {"Ani without image", [](DiceTest& t) { engine::Object::DestroyImmediate(t.ani); }, true},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        c.breakIt(*this);
+        engine::LogCapture log;
+        Frame(0.02);
+        EXPECT_TRUE(log.Contains(engine::LogType::Exception, "NullReferenceException")) << c.what;
+        if (result) {
+            EXPECT_EQ(!result->activeSelf(), c.resultHidden) << c.what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace scene
