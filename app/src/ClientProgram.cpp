@@ -20,6 +20,7 @@
 #include "host/BootExports.h"
 #include "host/BundleSignature.h"
 #include "host/GameStart.h"
+#include "host/ImageTitle.h"
 #include "host/LuaActivity.h"
 #include "scene/SceneComponents.h"
 
@@ -167,6 +168,7 @@ void ClientProgram::Start() {
     engine::ComponentRegistry::Register<Kaltrin::GameStart>();
     engine::ComponentRegistry::Register<Kaltrin::GameStart_Wexo>();
     engine::ComponentRegistry::Register<Kaltrin::LuaActivity>();
+    engine::ComponentRegistry::Register<Kaltrin::ImageTitle>();
     engine::RegisterUIComponents();
     scene::RegisterSceneComponents();
     Kaltrin::AddBootExportList();

@@ -7,7 +7,11 @@
 #include "scene/ChatPanelBehaviour.h"
 #include "scene/ChatPanelEmoji.h"
 #include "scene/ChatPanelPhrase.h"
+#include "scene/LoadingRotate.h"
+#include "scene/MJ_ShaiZiControl.h"
 #include "scene/SettingDialog_nubri.h"
+#include "scene/ShakeCamera.h"
+#include "scene/SkyweelRotation.h"
 #include "script/Bind.h"
 #include "script/Engine.h"
 
@@ -19,12 +23,21 @@ void RegisterSceneComponents() {
     engine::ComponentRegistry::Register<ChatPanelPhrase>();
     engine::ComponentRegistry::Register<ChatPanelEmoji>();
     engine::ComponentRegistry::Register<ChatManageNJMJ>();
+    engine::ComponentRegistry::Register<MJ_ShaiZiControl>();
+    engine::ComponentRegistry::Register<ShakeCamera>();
+    engine::ComponentRegistry::Register<ShakeCamera_Wexo>();
+    engine::ComponentRegistry::Register<LoadingRotate>();
+    engine::ComponentRegistry::Register<LoadingRotate_Wexo>();
+    engine::ComponentRegistry::Register<SkyweelRotation>();
 }
 
 std::vector<script::RegisterFn> SceneExportList() {
     return {
         &script::Register<SettingDialog_nubri>,
         &script::Register<ChatPanelBehaviour>,
+        &script::Register<ShakeCamera_Wexo>,
+        &script::Register<MJ_ShaiZiControl>,
+        &script::Register<ShakeCamera>,
     };
 }
 

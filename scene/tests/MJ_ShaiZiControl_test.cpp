@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "SceneFixture.h"
 #include "host/HelperTimer.h"
 #include "host/ImageTitle.h"
+#include "host/Lua.h"
 
 namespace scene {
 namespace {
@@ -26,11 +28,10 @@ Handle<SceneObject> Child(const Handle<SceneObject>& parent, const std::string& 
     return go;
 }
 
-class DiceTest : public ::testing::Test {
+class DiceTest : public testing::SceneFixture {
   public:
     void SetUp() override {
-        clock = engine::ResetForTests();
-        Kaltrin::HelperTimer::Reset();
+        SceneFixture::SetUp();
         // The faces' lookup sits deep in another root object.
         Handle<SceneObject> holder = Child(Child(SceneObject::Create("Table"), "Atlas"), "MJ_Other_Img");
         faces = holder->AddComponent<Kaltrin::ImageTitle>();
@@ -52,11 +53,10 @@ class DiceTest : public ::testing::Test {
         dice->Shaizi2 = face2->sceneObject();
     }
     void TearDown() override {
-        Kaltrin::HelperTimer::Reset();
-        engine::ResetForTests();
+        Kaltrin::Lua::DestoryInstance();
+        SceneFixture::TearDown();
     }
 
-    void Frame(double seconds) { engine::StepFrame(*clock, seconds); }
     // Frames of 0.05 s, exact on the wall clock's ticks.
     void Run(double seconds) {
         for (int i = 0; i < static_cast<int>(std::lround(seconds / 0.05)); ++i) Frame(0.05);
@@ -64,7 +64,6 @@ class DiceTest : public ::testing::Test {
     Handle<Sprite> Face(int n) const { return faces->Get("num_" + std::to_string(n)); }
     bool Rolling() const { return ani->sceneObject()->activeSelf() && !result->activeSelf(); }
 
-    std::shared_ptr<engine::VirtualClock> clock;
     Handle<Kaltrin::ImageTitle> faces;
     Handle<SceneObject> root, result;
     Handle<Image> ani, face1, face2;
@@ -246,6 +245,39 @@ TEST_F(DiceTest, ActionsThatFindTheComponentOrTheDiceGoneDoNothing) {
     Run(1.5);
     EXPECT_TRUE(root);  // its removal went with the component
     for (const auto& e : log.entries()) ADD_FAILURE() << e.text;
+}
+
+TEST_F(DiceTest, ScenesSetItsFieldsAndScriptsRollIt) {
+    for (const char* name : {"roll_a", "roll_b"})
+        WriteResource(name, R"({"width": 30, "height": 20})", ".sprite.json");
+    const Handle<SceneObject> built = Build(R"({
+        "name": "Dice", "id": "dice",
+        "components": [{"type": "MJ_ShaiZiControl", "fields": {
+            "speed": 10, "Root": {"ref": "dice"}, "Shaizi1": {"ref": "one"}, "Shaizi2": {"ref": "two"},
+            "Sprites": [{"asset": "roll_a"}, {"asset": "roll_b"}]}}],
+        "children": [
+            {"name": "Ani", "components": [{"type": "Engine.Image"}]},
+            {"name": "Result", "children": [
+                {"name": "Shaizi1", "id": "one", "components": [{"type": "Engine.Image"}]},
+                {"name": "Shaizi2", "id": "two", "components": [{"type": "Engine.Image"}]}]}]})");
+    const Handle<MJ_ShaiZiControl> control = built->GetComponent<MJ_ShaiZiControl>();
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->Root, built);
+    EXPECT_EQ(control->Sprites.size(), 2u);
+
+    AddSceneExportList();
+    script::State& lua = Kaltrin::Lua::Inst()->state();
+    lua.SetItem("dice", control);
+    Frame(0.05);
+    const Handle<SceneObject> shown = built->transform()->Find("Result")->sceneObject();
+    EXPECT_FALSE(shown->activeSelf());
+    lua.DoString("dice:HideAni()");
+    EXPECT_TRUE(shown->activeSelf());
+    lua.DoString("dice.speed = 4 dice:SetShaiZiNum(3, 5)");
+    EXPECT_EQ(control->speed, 4);
+    Run(0.3);
+    EXPECT_EQ(control->Shaizi1->GetComponent<Image>()->sprite(), Face(3));
+    EXPECT_EQ(control->Shaizi2->GetComponent<Image>()->sprite(), Face(5));
 }
 
 TEST_F(DiceTest, StartStopsAtTheFirstMissingPiece) {

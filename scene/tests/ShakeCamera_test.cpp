@@ -4,6 +4,9 @@
 #include <engine/ui/Camera.h>
 #include <gtest/gtest.h>
 
+#include "host/Lua.h"
+#include "scene/SceneComponents.h"
+
 #include <utility>
 #include <vector>
 
@@ -175,6 +178,31 @@ TEST(ShakeCameraTwins, EachClassHasItsOwnState) {
     EXPECT_TRUE(ShakeCamera_Wexo::IsHouTaiBack());
     EXPECT_FALSE(ShakeCamera::IsHouTaiBack());
     engine::ResetForTests();
+    ShakeCamera_Wexo::Reset();
+}
+
+TEST(ShakeCameraTwins, ScriptsReachTheStaticMembersOfEachClass) {
+    auto clock = engine::ResetForTests();
+    ShakeCamera::Reset();
+    ShakeCamera_Wexo::Reset();
+    Handle<engine::SceneObject> go = engine::SceneObject::Create("Camera");
+    const Handle<Camera> camera = go->AddComponent<Camera>();
+    go->AddComponent<ShakeCamera>();
+    engine::StepFrame(*clock, 1.0 / 60);
+    AddSceneExportList();
+    script::State& lua = Kaltrin::Lua::Inst()->state();
+    lua.DoString("ShakeCamera_Wexo.FeiJiShake()");
+    engine::StepFrame(*clock, 1.0 / 60);
+    EXPECT_EQ(camera->rect, kRest);
+    lua.DoString("ShakeCamera.ZhadanShake()");
+    engine::StepFrame(*clock, 1.0 / 60);
+    EXPECT_NE(camera->rect, kRest);
+    engine::FrameLoop::Pause(false);
+    EXPECT_TRUE(
+        lua.DoString("return ShakeCamera.IsHouTaiBack() and not ShakeCamera_Wexo.IsHouTaiBack()").As<bool>());
+    Kaltrin::Lua::DestoryInstance();
+    engine::ResetForTests();
+    ShakeCamera::Reset();
     ShakeCamera_Wexo::Reset();
 }
 
