@@ -17,6 +17,7 @@ function Game.Start()
         hall.BgMusicVolume, hall.EffectVolume,
         Kaltrin.PathManager.GetBuiltinLuaDirForGame("DevUder"), tostring(Game.greeting)))
     require("chat_demo").Run()
+    require("dice_demo").Start(Game.this)
 end
 
 return Game

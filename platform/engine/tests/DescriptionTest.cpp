@@ -359,3 +359,14 @@ TEST_F(Descriptions, InstantiateRefusesTreesDeeperThanTheLimitAndCopiesNothing) 
 }
 
 }  // namespace
+
+TEST_F(Descriptions, ComponentsAreFoundByTheNameTheirClassIsRegisteredUnder) {
+    struct Unlisted : Behaviour {};
+    auto go = Object::Instantiate(Resources::Load("ChatPanel/ChatPanel_Phrase"));
+    go->AddComponent<Unlisted>();
+    EXPECT_EQ(go->GetComponentByName("Test.Fields"), Handle<Component>(go->GetComponent<Fields>()));
+    for (const char* name : {"Test.Recorder", "test.fields", "Engine.Behaviour", ""})
+        EXPECT_FALSE(go->GetComponentByName(name)) << name;
+    Object::DestroyImmediate(go->GetComponent<Fields>());
+    EXPECT_FALSE(go->GetComponentByName("Test.Fields"));
+}
