@@ -36,19 +36,30 @@ double TimeBatch(std::size_t batch, F& call) {
            static_cast<double>(batch);
 }
 
-// One benchmark iteration is one round of both sides; which side goes first alternates.
-template <class Measured, class Baseline>
-void Interleave(benchmark::State& state, std::size_t batch, Measured&& measured, Baseline&& baseline) {
+// One benchmark iteration is one round of both sides; which side goes first alternates. Before
+// each side's batch, untimed, its `enter` step runs (for sides that share one world and switch it
+// over, such as two sets of scene objects of which only one is active at a time).
+template <class Measured, class Baseline, class EnterMeasured, class EnterBaseline>
+void Interleave(benchmark::State& state, std::size_t batch, Measured&& measured, Baseline&& baseline,
+                EnterMeasured&& enterMeasured, EnterBaseline&& enterBaseline) {
     std::vector<double> ratios, ours, theirs;
     bool measuredFirst = true;
+    auto timeMeasured = [&] {
+        enterMeasured();
+        return TimeBatch(batch, measured);
+    };
+    auto timeBaseline = [&] {
+        enterBaseline();
+        return TimeBatch(batch, baseline);
+    };
     for (auto _ : state) {
         double m, b;
         if (measuredFirst) {
-            m = TimeBatch(batch, measured);
-            b = TimeBatch(batch, baseline);
+            m = timeMeasured();
+            b = timeBaseline();
         } else {
-            b = TimeBatch(batch, baseline);
-            m = TimeBatch(batch, measured);
+            b = timeBaseline();
+            m = timeMeasured();
         }
         measuredFirst = !measuredFirst;
         ours.push_back(m);
@@ -61,6 +72,12 @@ void Interleave(benchmark::State& state, std::size_t batch, Measured&& measured,
     state.counters["ratio_max"] = r.max;
     state.counters["ns_measured"] = Summarise(ours).median;
     state.counters["ns_baseline"] = Summarise(theirs).median;
+}
+
+template <class Measured, class Baseline>
+void Interleave(benchmark::State& state, std::size_t batch, Measured&& measured, Baseline&& baseline) {
+    Interleave(
+        state, batch, measured, baseline, [] {}, [] {});
 }
 
 }  // namespace benchsupport
