@@ -8,31 +8,16 @@
 #include <engine/ui/Camera.h>
 #include <engine/ui/Image.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "scene/LoadingRotate.h"
 #include "scene/MJ_ShaiZiControl.h"
 #include "scene/ShakeCamera.h"
+#include "support/CountedAllocations.h"
 #include "support/Interleave.h"
 
-namespace {
-long g_allocations = 0;  // one thread
-}
-// Out of line: inlined, malloc() and free() next to new and delete draw gcc's mismatch warning.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using benchsupport::g_allocations;
 
 // Outside the anonymous namespace, so that their virtual hooks stay virtual calls.
 namespace scenebench {
