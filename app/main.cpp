@@ -6,11 +6,13 @@
 #include "app/TrackingLog.h"
 #include "app_tracking/TrackingHost.h"
 #include "framework/HostLog.h"
+#include "script/Budget.h"
 
 namespace {
 std::atomic<bool> interrupted{false};
 extern "C" void OnSignal(int) {
     interrupted.store(true);
+    script::RequestStop();  // a script call that is running ends within the watchdog's tick
 }
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "host/ImageTitle.h"
 #include "host/LuaActivity.h"
 #include "scene/SceneComponents.h"
+#include "script/Budget.h"
 
 namespace app {
 
@@ -46,6 +47,23 @@ framework::LogLevel ParseLevel(const std::string& text) {
     if (text == "error") return framework::LogLevel::Error;
     if (text == "off") return framework::LogLevel::Off;
     throw common::ArgumentException("--log-level takes info, warning, error or off, not \"" + text + "\"");
+}
+
+// The time budget of one script call, in seconds ("0": none); a bad value keeps the default.
+void ApplyScriptTimeBudget() {
+    const std::optional<std::string> text =
+        framework::ProgramSettings::Get(ClientProgram::kScriptTimeBudgetSetting);
+    if (!text) return;
+    try {
+        std::size_t used = 0;
+        const double seconds = std::stod(*text, &used);
+        if (used != text->size() || !(seconds >= 0) || seconds > 24 * 3600)
+            throw std::invalid_argument(*text);
+        script::SetTimeBudget(std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
+    } catch (const std::exception&) {
+        framework::HostLog::Warning(std::string(ClientProgram::kScriptTimeBudgetSetting) + " = \"" + *text +
+                                    "\" is no number of seconds; the default budget stays");
+    }
 }
 
 }  // namespace
@@ -135,6 +153,7 @@ void ClientProgram::Start() {
                                                : std::filesystem::path(options_.dataDir) / kSettingsFileName;
     if (options_.settingsFile || std::filesystem::exists(settings))
         framework::ProgramSettings::LoadFile(settings);
+    ApplyScriptTimeBudget();
     if (options_.bundlePublicKey) {
         framework::ProgramSettings::Set(Kaltrin::BundleSignature::kPublicKeySetting,
                                         *options_.bundlePublicKey);

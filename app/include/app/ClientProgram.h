@@ -33,6 +33,8 @@ class ClientProgram {
   public:
     static constexpr int kFramesPerSecond = 60;
     static constexpr const char* kSettingsFileName = "hall.settings";
+    // The settings file's entry for the time budget of one script call, in seconds.
+    static constexpr const char* kScriptTimeBudgetSetting = "script_time_budget";
 
     explicit ClientProgram(Options options);
     ~ClientProgram();

@@ -1,5 +1,6 @@
 #include "script/Ref.h"
 
+#include "Watchdog.h"
 #include "common/Errors.h"
 #include "script/Error.h"
 
@@ -30,7 +31,10 @@ Core::Core(lua_State* L) : L_(L), owner_(std::this_thread::get_id()) {
     lua_pushlightuserdata(L, &kCoreKey);
     lua_pushlightuserdata(L, this);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    watchdog_ = std::make_unique<detail::Watchdog>(L);
 }
+
+Core::~Core() = default;
 
 Core& Core::Of(lua_State* L) {
     lua_pushlightuserdata(L, &kCoreKey);
@@ -59,11 +63,14 @@ void Core::CheckOwns(lua_State* L) {
 }
 
 Core::Scope::Scope(Core& core) : core_(core.shared_from_this()) {
-    ++core_->depth_;
+    if (core_->depth_++ == 0 && core_->watchdog_) core_->watchdog_->Begin();
 }
 
 Core::Scope::~Scope() {
-    if (--core_->depth_ == 0 && core_->closePending_) core_->CloseNow();
+    if (--core_->depth_ == 0) {
+        if (core_->watchdog_) core_->watchdog_->End();
+        if (core_->closePending_) core_->CloseNow();
+    }
 }
 
 void Core::Scope::PCall(lua_State* L, int nargs, int nresults) {
@@ -87,6 +94,7 @@ void Core::CloseNow() {
     closePending_ = false;
     // References dropped by finalisers while the state closes must not reach into it.
     closing_ = true;
+    watchdog_.reset();
     lua_close(L_);
     L_ = nullptr;
     std::lock_guard<std::mutex> lock(releaseMutex_);

@@ -13,11 +13,16 @@
 
 namespace script {
 
+namespace detail {
+class Watchdog;
+}
+
 // Shared by a state and every reference into it, so that a reference outliving its state only
 // finds the state gone.
 class Core : public std::enable_shared_from_this<Core> {
   public:
     explicit Core(lua_State* L);
+    ~Core();
     Core(const Core&) = delete;
     Core& operator=(const Core&) = delete;
 
@@ -32,7 +37,8 @@ class Core : public std::enable_shared_from_this<Core> {
     void CheckOwns(lua_State* L);
 
     // A native call into the state. A close asked for while any scope is open waits until the
-    // outermost scope ends, so that no call returns into a closed state.
+    // outermost scope ends, so that no call returns into a closed state. The outermost scope is
+    // one script call for the time budget (script/Budget.h).
     class Scope {
       public:
         explicit Scope(Core& core);
@@ -62,6 +68,7 @@ class Core : public std::enable_shared_from_this<Core> {
 
     lua_State* L_;
     const std::thread::id owner_;
+    std::unique_ptr<detail::Watchdog> watchdog_;
     int depth_ = 0;
     bool closePending_ = false;
     bool closing_ = false;
