@@ -1,10 +1,13 @@
 #include "host/Lua.h"
 
+#include <engine/AssetBundle.h>
+
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <vector>
 
 #include "common/Errors.h"
+#include "common/Files.h"
 #include "framework/HostLog.h"
 #include "script/Bridge.h"
 
@@ -140,11 +143,14 @@ script::Loader Lua::FolderScriptLoader(std::vector<std::string> searchPaths) {
         if (leaves) throw common::ArgumentException("script name leaves the search paths: " + name);
         for (const std::string& dir : paths) {
             const std::string file = dir + name + ".txt";
-            std::ifstream in(file, std::ios::binary);
-            if (!in) continue;
-            std::ostringstream code;
-            code << in.rdbuf();
-            return script::Chunk{code.str(), file};
+            std::error_code ec;
+            if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;
+            // a script folder may hold what a download put there: only a regular file of a
+            // script's size is read, and a FIFO or device never blocks the main thread
+            std::vector<std::uint8_t> bytes;
+            if (auto why = common::ReadRegularFile(file, engine::AssetBundleSettings{}.maxEntryBytes, bytes))
+                throw common::ArgumentException("script cannot be read: " + *why);
+            return script::Chunk{std::string(bytes.begin(), bytes.end()), file};
         }
         return std::nullopt;
     };

@@ -1,4 +1,5 @@
 // The script owner: creation, module cache, item access, loaders and destruction.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,12 @@ TEST(ScriptLoaders, FoldersAreSearchedInOrderAndNeverLeft) {
     EXPECT_FALSE(load("missing"));
     for (const char* bad : {"../secret", "sub/../../secret", "/etc/passwd", "", "..\\secret"})
         EXPECT_THROW(load(bad), common::ArgumentException) << bad;
+    // what is not a regular file is refused, never read or waited on
+    fs::create_directories(root / "b" / "folder.txt");
+    ASSERT_EQ(::mkfifo((root / "b" / "fifo.txt").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", root / "b" / "zero.txt");
+    for (const char* special : {"folder", "fifo", "zero"})
+        EXPECT_THROW(load(special), common::ArgumentException) << special;
     fs::remove_all(root);
 }
 
