@@ -21,6 +21,20 @@ using engine::SceneObject;
 
 class ChatPanelBehaviourTest : public ChatFixture {};
 
+// A cell component from a downloaded template may run script code when it wakes; this one
+// destroys the panel that is building it, at once.
+struct PanelBreaker : engine::Behaviour {
+    static constexpr const char* kScriptName = "Test.PanelBreaker";
+    static inline Handle<SceneObject> victim;
+    template <class D>
+    static void Describe(D& d) {
+        d.template base<engine::Behaviour>();
+    }
+    void Awake() override {
+        if (victim) engine::Object::DestroyImmediate(victim);
+    }
+};
+
 TEST_F(ChatPanelBehaviourTest, TheEmojiTableMapsEachCodeToItsTemplate) {
     const std::vector<std::pair<const char*, const char*>> table{
         {"ChatPanel_Emoji_Bye", "/bye"},        {"ChatPanel_Emoji_Tongue", "/:P"},
@@ -214,6 +228,20 @@ TEST_F(ChatPanelBehaviourTest, FailuresKeepWhatWasDoneBeforeThem) {
         EXPECT_EQ(Children(EmojiContentOf(panel)).size(), c.emojiCells);
         EXPECT_EQ(engine::SceneManager::GetActiveScene().rootCount(), 1) << "no cell left outside the lists";
     }
+}
+
+TEST_F(ChatPanelBehaviourTest, ABuildWhosePanelDiesInACellsHookStopsThere) {
+    engine::ComponentRegistry::Register<PanelBreaker>();
+    WriteResource(
+        ChatPanelBehaviour::kPhraseTemplate,
+        R"({"name":"Cell","components":[{"type":"Test.PanelBreaker"},{"type":"ChatPanelPhrase"}]})");
+    Handle<ChatPanelBehaviour> panel = Panel(false, R"(["a", "b"])");
+    PanelBreaker::victim = panel->sceneObject();
+    EXPECT_THROW(panel->CreatePhrasesAndEmojis(), common::NullReferenceException);
+    PanelBreaker::victim = nullptr;
+    EXPECT_FALSE(panel);
+    Frame();
+    EXPECT_EQ(engine::SceneManager::GetActiveScene().rootCount(), 1) << "only the first cell, left as a root";
 }
 
 TEST_F(ChatPanelBehaviourTest, ClicksOfTheCellsAndTheirButtonsSendThroughThePanelAndAPhraseCellNeedsOne) {

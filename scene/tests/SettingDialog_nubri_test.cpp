@@ -194,6 +194,21 @@ TEST_F(SettingDialogTest, EachSliderWritesOnlyItsOwnKeyAndEventIntoTheRealStore)
     EXPECT_EQ(heard, (std::vector<Heard>{{"ChangeMusicVolume", 0.1f, 0.1f}}));
 }
 
+TEST_F(SettingDialogTest, AHubListenerThatDestroysTheDialogDuringStartEndsIt) {
+    Kaltrin::HallLogicApi::HotFixGetBgMusicVolume = [] { return 0.5f; };
+    Kaltrin::HallLogicApi::HotFixGetEffectVolume = [] { return 0.5f; };
+    auto dialog = Dialog(SliderJson("Slider_music", 1.0f) + "," + SliderJson("Slider_sound", 1.0f));
+    Kaltrin::Messenger::AddListener(SettingDialog_nubri::kMusicEvent, [dialog](const common::Value&) {
+        engine::Object::DestroyImmediate(dialog);
+    });
+    engine::LogCapture log;
+    Frame();
+    EXPECT_FALSE(dialog);
+    EXPECT_TRUE(log.Contains(engine::LogType::Exception, "NullReferenceException"));
+    EXPECT_EQ(heard, (std::vector<Heard>{{"ChangeMusicVolume", 0.5f, 0.5f}}));
+    EXPECT_EQ(Stored(SettingDialog_nubri::KEY_EFFECT), -1.0f) << "the sound slider died with the dialog";
+}
+
 TEST_F(SettingDialogTest, AMismatchedHubListenerFailsTheChangeAfterTheValueIsStored) {
     Dialog(SliderJson("Slider_music", 1.0f) + "," + SliderJson("Slider_sound", 1.0f));
     Kaltrin::HallLogicApi::HotFixGetBgMusicVolume = [] { return 1.0f; };
