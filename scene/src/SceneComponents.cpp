@@ -33,10 +33,8 @@ void RegisterSceneComponents() {
 
 std::vector<script::RegisterFn> SceneExportList() {
     return {
-        &script::Register<SettingDialog_nubri>,
-        &script::Register<ChatPanelBehaviour>,
-        &script::Register<ShakeCamera_Wexo>,
-        &script::Register<MJ_ShaiZiControl>,
+        &script::Register<SettingDialog_nubri>, &script::Register<ChatPanelBehaviour>,
+        &script::Register<ShakeCamera_Wexo>,    &script::Register<MJ_ShaiZiControl>,
         &script::Register<ShakeCamera>,
     };
 }

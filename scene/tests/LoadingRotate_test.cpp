@@ -3,6 +3,8 @@
 #include <engine/Engine.h>
 #include <gtest/gtest.h>
 
+#include "scene/ResetForTests.h"
+
 namespace scene {
 namespace {
 
@@ -14,8 +16,8 @@ constexpr Vector3 kAxis(0, 0, -1);
 template <class T>
 class SpinnerTest : public ::testing::Test {
   protected:
-    void SetUp() override { clock = engine::ResetForTests(); }
-    void TearDown() override { engine::ResetForTests(); }
+    void SetUp() override { clock = ResetForTests(); }
+    void TearDown() override { ResetForTests(); }
 
     engine::Handle<T> AddSpinner(Quaternion start = Quaternion::identity()) {
         engine::Handle<engine::SceneObject> go = engine::SceneObject::Create("Spinner");

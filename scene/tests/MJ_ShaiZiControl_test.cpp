@@ -52,11 +52,6 @@ class DiceTest : public testing::SceneFixture {
         dice->Shaizi1 = face1->sceneObject();
         dice->Shaizi2 = face2->sceneObject();
     }
-    void TearDown() override {
-        Kaltrin::Lua::DestoryInstance();
-        SceneFixture::TearDown();
-    }
-
     // Frames of 0.05 s, exact on the wall clock's ticks.
     void Run(double seconds) {
         for (int i = 0; i < static_cast<int>(std::lround(seconds / 0.05)); ++i) Frame(0.05);

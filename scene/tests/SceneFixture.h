@@ -16,7 +16,7 @@
 #include "framework/GuardedPrefs.h"
 #include "host/HallLogicApi.h"
 #include "host/Messenger.h"
-#include "host/ResetForTests.h"
+#include "scene/ResetForTests.h"
 #include "scene/SceneComponents.h"
 
 namespace scene::testing {
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 class SceneFixture : public ::testing::Test {
   public:
     void SetUp() override {
-        clock = Kaltrin::ResetForTests();
+        clock = scene::ResetForTests();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = fs::temp_directory_path() / ("hall_scene_" + std::to_string(::getpid()) + "_" +
                                               info->test_suite_name() + "_" + info->name());
@@ -40,7 +40,7 @@ class SceneFixture : public ::testing::Test {
     }
 
     void TearDown() override {
-        Kaltrin::ResetForTests();
+        scene::ResetForTests();
         fs::remove_all(folder);
     }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/Lua.h"
+#include "scene/ResetForTests.h"
 #include "scene/SceneComponents.h"
 
 #include <utility>
@@ -38,15 +39,9 @@ template <class T>
 class ShakerTest : public ::testing::Test {
   protected:
     void SetUp() override { Restart(); }
-    void TearDown() override {
-        engine::ResetForTests();
-        ShakeCamera::Reset();
-        ShakeCamera_Wexo::Reset();
-    }
+    void TearDown() override { ResetForTests(); }
     void Restart() {
-        clock = engine::ResetForTests();
-        ShakeCamera::Reset();
-        ShakeCamera_Wexo::Reset();
+        clock = ResetForTests();
         engine::Random::InitState(kShakeSeed);
     }
     template <class S = T>
@@ -154,9 +149,7 @@ TYPED_TEST(ShakerTest, AShakerWithoutACameraKeepsTheTimingAndDrawsNothing) {
 }
 
 TEST(ShakeCameraTwins, EachClassHasItsOwnState) {
-    auto clock = engine::ResetForTests();
-    ShakeCamera::Reset();
-    ShakeCamera_Wexo::Reset();
+    auto clock = ResetForTests();
     auto add = [](auto* tag) {
         using S = std::remove_pointer_t<decltype(tag)>;
         Handle<engine::SceneObject> go = engine::SceneObject::Create("Camera");
@@ -177,14 +170,11 @@ TEST(ShakeCameraTwins, EachClassHasItsOwnState) {
     engine::FrameLoop::Pause(false);
     EXPECT_TRUE(ShakeCamera_Wexo::IsHouTaiBack());
     EXPECT_FALSE(ShakeCamera::IsHouTaiBack());
-    engine::ResetForTests();
-    ShakeCamera_Wexo::Reset();
+    ResetForTests();
 }
 
 TEST(ShakeCameraTwins, ScriptsReachTheStaticMembersOfEachClass) {
-    auto clock = engine::ResetForTests();
-    ShakeCamera::Reset();
-    ShakeCamera_Wexo::Reset();
+    auto clock = ResetForTests();
     Handle<engine::SceneObject> go = engine::SceneObject::Create("Camera");
     const Handle<Camera> camera = go->AddComponent<Camera>();
     go->AddComponent<ShakeCamera>();
@@ -200,10 +190,7 @@ TEST(ShakeCameraTwins, ScriptsReachTheStaticMembersOfEachClass) {
     engine::FrameLoop::Pause(false);
     EXPECT_TRUE(
         lua.DoString("return ShakeCamera.IsHouTaiBack() and not ShakeCamera_Wexo.IsHouTaiBack()").As<bool>());
-    Kaltrin::Lua::DestoryInstance();
-    engine::ResetForTests();
-    ShakeCamera::Reset();
-    ShakeCamera_Wexo::Reset();
+    ResetForTests();
 }
 
 }  // namespace

@@ -3,13 +3,15 @@
 #include <engine/Engine.h>
 #include <gtest/gtest.h>
 
+#include "scene/ResetForTests.h"
+
 namespace scene {
 namespace {
 
 using engine::Quaternion;
 
 TEST(SkyweelRotation, TurnsItsRateAboutItsOwnZAndHoldsTheLastStep) {
-    auto clock = engine::ResetForTests();
+    auto clock = ResetForTests();
     const Quaternion tilt = Quaternion::Euler(0, 90, 0);
     struct Case {
         float one;
@@ -34,7 +36,7 @@ TEST(SkyweelRotation, TurnsItsRateAboutItsOwnZAndHoldsTheLastStep) {
     auto dial = engine::SceneObject::Create("Dial")->AddComponent<SkyweelRotation>();
     engine::StepFrame(*clock, 0.016);
     EXPECT_FLOAT_EQ(dial->skyWheelDialRotate(), -3.2f);
-    engine::ResetForTests();
+    ResetForTests();
 }
 
 }  // namespace
