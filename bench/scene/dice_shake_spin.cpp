@@ -140,9 +140,9 @@ class World {
 
 void BM_DiceShakersSpinnersFrame(benchmark::State& state) {
     World world;
-    long allocations = 0, frames = 0, bareAllocs = 0, bareFrames = 0;
+    long allocations = 0, frames = 0;
     benchsupport::Interleave(
-        state, 20,
+        state, 50,
         [&] {
             // A bomb every frame keeps the shakers shaking.
             scene::ShakeCamera::ZhadanShake();
@@ -151,19 +151,12 @@ void BM_DiceShakersSpinnersFrame(benchmark::State& state) {
             allocations += g_allocations - before;
             ++frames;
         },
-        [&] {
-            const long b0 = g_allocations;
-            world.Frame();
-            bareAllocs += g_allocations - b0;
-            ++bareFrames;
-        },
-        [&] { world.Use(true); }, [&] { world.Use(false); });
-    state.counters["bare_allocs"] = double(bareAllocs) / double(bareFrames);
+        [&] { world.Frame(); }, [&] { world.Use(true); }, [&] { world.Use(false); });
     state.counters["allocs_per_frame"] =
         frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
 }
 
-BENCHMARK(BM_DiceShakersSpinnersFrame)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiceShakersSpinnersFrame)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
