@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SceneFixture.h"
@@ -273,6 +274,31 @@ TEST_F(DiceTest, ScenesSetItsFieldsAndScriptsRollIt) {
     Run(0.3);
     EXPECT_EQ(control->Shaizi1->GetComponent<Image>()->sprite(), Face(3));
     EXPECT_EQ(control->Shaizi2->GetComponent<Image>()->sprite(), Face(5));
+}
+
+// Stands in for a script behaviour that destroys the dice when its object is switched.
+struct DestroysWhenSwitched : engine::Behaviour {
+    Handle<SceneObject> victim;
+    void OnEnable() override { Fire(); }
+    void OnDisable() override { Fire(); }
+    void Fire() {
+        const Handle<SceneObject> v = std::exchange(victim, {});
+        if (v) engine::Object::DestroyImmediate(v);
+    }
+};
+
+TEST_F(DiceTest, ShowingTheResultSurvivesAHookThatDestroysTheDice) {
+    for (bool underAni : {true, false}) {
+        TearDown();
+        SetUp();
+        const Handle<SceneObject> holder = underAni ? ani->sceneObject() : result;
+        const Handle<DestroysWhenSwitched> hook = holder->AddComponent<DestroysWhenSwitched>();
+        Frame(0.05);  // started: "Result" hidden
+        hook->victim = root;
+        dice->SetShaiZiNum(3, 5);
+        Run(1.5);
+        EXPECT_FALSE(root) << underAni;
+    }
 }
 
 TEST_F(DiceTest, StartStopsAtTheFirstMissingPiece) {
