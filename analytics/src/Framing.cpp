@@ -13,11 +13,16 @@ uint16_t Framing::FrameBody(const std::optional<ByteArray>& body, uint8_t mainId
 
 uint16_t Framing::PlaceBody(const std::optional<ByteArray>& body, uint8_t mainId, uint8_t subId,
                             SendBuffer& buf) {
-    const size_t n = body ? body->size() : 0;
+    return PlaceBody(body ? std::span<const uint8_t>(*body) : std::span<const uint8_t>(), mainId, subId, buf);
+}
+
+uint16_t Framing::PlaceBody(std::span<const uint8_t> body, uint8_t mainId, uint8_t subId, SendBuffer& buf) {
+    const size_t n = body.size();
     if (n > static_cast<size_t>(MAX_BODY_LEN))
         throw common::ArgumentException("Destination array was not long enough.");
-    buf.fill(0);
-    if (n > 0) std::memcpy(buf.data() + MSG_HEAD_SIZE, body->data(), n);
+    // the same bytes as zeroing the whole buffer first, written once
+    if (n > 0) std::memcpy(buf.data() + MSG_HEAD_SIZE, body.data(), n);
+    std::memset(buf.data() + MSG_HEAD_SIZE + n, 0, buf.size() - MSG_HEAD_SIZE - n);
     const auto packetLen = static_cast<uint16_t>(n + MSG_HEAD_SIZE);
     WriteHeader(packetLen, mainId, subId, std::span<uint8_t, 4>(buf.data(), 4));
     return packetLen;

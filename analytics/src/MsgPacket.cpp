@@ -49,10 +49,13 @@ MsgPacket::MsgInfoResult MsgPacket::GetMsgInfo(uint8_t& idMain, uint8_t& idSub,
     const ByteArray packet = m_buf.Dequeue(h.length, false);
     obj = Packer::CreateObject(*reply, packet, MSG_HEAD_SIZE);
 
-    if (auto resp = std::dynamic_pointer_cast<JsonMsg::Msg_Json_Resp>(obj)) {
-        Common::Log->Verbose("Receive| {0}", Parse<JsonMsg::Resp_Json>(resp->json));
-    } else {
-        Common::Log->Verbose("Receive| obj({0}) is not Msg_Json_Resp", obj);
+    // The reply is parsed only for its log line.
+    if (Common::Logs(EM_LOG_LEVEL::VERBOSE)) {
+        if (auto resp = std::dynamic_pointer_cast<JsonMsg::Msg_Json_Resp>(obj)) {
+            Common::Log->Verbose("Receive| {0}", Parse<JsonMsg::Resp_Json>(resp->json));
+        } else {
+            Common::Log->Verbose("Receive| obj({0}) is not Msg_Json_Resp", obj);
+        }
     }
     return m_buf.UsedSize() == 0 ? MsgInfoResult::Normal : MsgInfoResult::TooMany;
 }

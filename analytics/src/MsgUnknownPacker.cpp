@@ -54,14 +54,6 @@ MsgUnknownPacker& MsgUnknownPacker::Unpack(std::optional<std::span<const uint8_t
     return *this;
 }
 
-void MsgUnknownPacker::putBlock(const uint8_t* data, size_t size) {
-    // The whole block is tested before anything is copied.
-    if (m_offset < 0 || static_cast<int64_t>(m_offset) + static_cast<int64_t>(size) > BUF_SIZE)
-        throw common::ArgumentException("Destination array was not long enough.");
-    if (size > 0) std::memcpy(m_buf.data() + m_offset, data, size);
-    m_offset += static_cast<int32_t>(size);
-}
-
 void MsgUnknownPacker::packField(std::string_view strmsg) {
     icu::UnicodeString units =
         icu::UnicodeString::fromUTF8(icu::StringPiece(strmsg.data(), static_cast<int32_t>(strmsg.size())));

@@ -31,7 +31,7 @@ OstrelReq::OstrelReq(std::string_view eventId, std::string_view mac, uint16_t ch
     Convert(ip, IP_CAP, ipByte, ipLen);
 }
 
-void OstrelReq::packText(uint16_t len, const ByteArray& bytes) {
+inline void OstrelReq::packText(uint16_t len, const ByteArray& bytes) {
     packField(len);
     packField(std::span<const uint8_t>(bytes));
 }

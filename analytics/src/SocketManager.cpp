@@ -322,7 +322,8 @@ SocketManager::SocketPtr SocketManager::OpenSocket() {
 std::vector<sockaddr_in> SocketManager::Resolve(const Endpoint& target) {
     std::vector<sockaddr_in> addresses = Net::ResolveIPv4(target.host);
     if (addresses.empty()) throw common::IndexOutOfRangeException();
-    Common::Log->Info("Connect：" + Net::AddressText(addresses.front()) + ", original = " + target.host);
+    if (Common::Logs(EM_LOG_LEVEL::INFO))
+        Common::Log->Info("Connect：" + Net::AddressText(addresses.front()) + ", original = " + target.host);
     state = SocketState::Connecting;
     return addresses;
 }
@@ -433,11 +434,14 @@ bool SocketManager::SendFramed(Record& msg, uint8_t mainId, uint8_t subId, bool 
         Common::Log->Info("Send| start");
     Framing::MaskPacket(buffer, length);
     if (!SendMsg(buffer.data(), length)) return false;
-    const common::Value text = common::Value::Snapshot(msg);
-    if (verbose)
-        Common::Log->Verbose("Send| {0}", text);
-    else
-        Common::Log->Info("Send| {0}", text);
+    // The record's text is taken only when the line passes the threshold.
+    if (Common::Logs(verbose ? EM_LOG_LEVEL::VERBOSE : EM_LOG_LEVEL::INFO)) {
+        const common::Value text = common::Value::Snapshot(msg);
+        if (verbose)
+            Common::Log->Verbose("Send| {0}", text);
+        else
+            Common::Log->Info("Send| {0}", text);
+    }
     return true;
 }
 

@@ -152,6 +152,15 @@ TEST_F(Reassembly, ReplyClassBySubIdAndLogLines) {
     EXPECT_THAT(received[3].args, ElementsAre("<nil>"));
 }
 
+// Below the verbose threshold a reply is neither parsed nor described: unreadable JSON costs
+// nothing and reports nothing.
+TEST_F(Reassembly, NothingParsedForAFilteredLevel) {
+    Ostrel::Common::SetLogger(capture.log, Ostrel::EM_LOG_LEVEL::EXCEPTION);
+    pkt.Append(Reply(18, "not json"), -1);
+    EXPECT_EQ(pkt.Unpack(), 1);
+    EXPECT_TRUE(capture.log->Calls().empty());
+}
+
 TEST_F(Reassembly, SeveralPacketsInOneChunk) {
     const ByteArray two = Cat({Reply(17, R"({"status":1})"), HeartbeatReply()});
     pkt.Append(two, -1);

@@ -42,6 +42,13 @@ inline detail::LoggerSlot ThirdLogger;
 // A log call passes when LogLevel is at most the call's own level.
 inline std::atomic<EM_LOG_LEVEL> LogLevel{EM_LOG_LEVEL::ERROR};
 
+// Whether a call at level passes the threshold: call sites whose arguments cost something to build
+// (a record's text, a parsed reply) ask first.
+inline bool Logs(EM_LOG_LEVEL level) {
+    return static_cast<std::int32_t>(LogLevel.load(std::memory_order_relaxed)) <=
+           static_cast<std::int32_t>(level);
+}
+
 // Stores the host's logger and threshold, in that order, unchecked: an empty logger silences the
 // client. Tests call it to reset both.
 inline void SetLogger(std::shared_ptr<ILogger> logger, EM_LOG_LEVEL level) {

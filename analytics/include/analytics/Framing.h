@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "analytics/CONSTANT.h"
 #include "analytics/MsgUnknownPacker.h"
@@ -41,18 +42,29 @@ class Framing {
     // header. A body above 1020 bytes raises an argument error and leaves buf untouched.
     static uint16_t FrameBody(const std::optional<ByteArray>& body, uint8_t mainId, uint8_t subId,
                               SendBuffer& buf);
-    // The record's bytes (Utils::StructToBytes) framed as above.
+    // The record's bytes (those of Utils::StructToBytes) framed as above.
     template <class Record>
     static uint16_t Frame(Record& record, uint8_t mainId, uint8_t subId, SendBuffer& buf) {
-        return FrameBody(Utils::StructToBytes(record), mainId, subId, buf);
+        const uint16_t packetLen = Place(record, mainId, subId, buf);
+        MaskPacket(buf, packetLen);
+        return packetLen;
     }
-    // FrameBody in two steps, for a sender that acts between them: the header and the body as it is,
+    // Frame in two steps, for a sender that acts between them: the header and the body as it is,
     // then the mask over the body of the packet placed.
     static uint16_t PlaceBody(const std::optional<ByteArray>& body, uint8_t mainId, uint8_t subId,
                               SendBuffer& buf);
+    static uint16_t PlaceBody(std::span<const uint8_t> body, uint8_t mainId, uint8_t subId, SendBuffer& buf);
     template <class Record>
     static uint16_t Place(Record& record, uint8_t mainId, uint8_t subId, SendBuffer& buf) {
-        return PlaceBody(Utils::StructToBytes(record), mainId, subId, buf);
+        if constexpr (std::is_base_of_v<Packer, Record>) {
+            // A message packs into its own buffer, which is copied into the frame once.
+            int32_t bodyLen = 0;
+            const auto& packed = record.Pack(bodyLen);
+            return PlaceBody(std::span<const uint8_t>(packed.data(), static_cast<size_t>(bodyLen)), mainId,
+                             subId, buf);
+        } else {
+            return PlaceBody(Utils::StructToBytes(record), mainId, subId, buf);
+        }
     }
     static void MaskPacket(SendBuffer& buf, uint16_t packetLen);
 

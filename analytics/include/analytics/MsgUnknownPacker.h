@@ -221,6 +221,13 @@ class MsgUnknownPacker : public Object {
     }
     // Byte i of value goes to the cursor, the cursor moving before each store.
     void putBytes(uint64_t value, int width) {
+        if (m_offset >= 0 && m_offset <= BUF_SIZE - width) {
+            // all in range: one test for the whole value
+            uint8_t* out = m_buf.data() + m_offset;
+            for (int i = 0; i < width; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+            m_offset += width;
+            return;
+        }
         for (int i = 0; i < width; ++i) {
             int32_t pos = m_offset++;
             if (pos < 0 || pos >= BUF_SIZE) outOfRange();
@@ -232,7 +239,13 @@ class MsgUnknownPacker : public Object {
         for (int i = 0; i < width; ++i) v |= uint64_t{at(m_offset++)} << (8 * i);
         return v;
     }
-    void putBlock(const uint8_t* data, size_t size);
+    // The whole block is tested before anything is copied. Inline: a record packs its texts with it.
+    void putBlock(const uint8_t* data, size_t size) {
+        if (m_offset < 0 || static_cast<int64_t>(m_offset) + static_cast<int64_t>(size) > BUF_SIZE)
+            throw common::ArgumentException("Destination array was not long enough.");
+        if (size > 0) std::memcpy(m_buf.data() + m_offset, data, size);
+        m_offset += static_cast<int32_t>(size);
+    }
     template <class T>
     void readWide(T& field);
     template <class F, class Bits>

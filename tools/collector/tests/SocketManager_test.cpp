@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <barrier>
 #include <future>
 #include <string>
@@ -158,6 +159,30 @@ TEST_F(TrackingTest, SendStartIsLoggedBeforeTheBodyIsMasked) {
     Ostrel::Framing::SetBodyMask(Ostrel::MSG_BODY_MASK);
     ASSERT_TRUE(arrived);
     EXPECT_EQ(server.Records().front().eventId, "9101");
+}
+
+// An event record that counts how often its text is taken.
+class CountingRecord : public Ostrel::JsonMsg::OstrelReq {
+  public:
+    CountingRecord() : OstrelReq("9201", "M-7", 7, "Pixel 8", "Android 14", 42, 1, "10.0.0.2", "1.2.3", "") {}
+    std::string ToString() const override {
+        ++taken;
+        return OstrelReq::ToString();
+    }
+    mutable std::atomic<int> taken{0};
+};
+
+// A send whose lines are below the threshold takes no text of its record.
+TEST_F(TrackingTest, NothingFormattedForAFilteredLevel) {
+    auto& server = StartCollector();
+    ASSERT_TRUE(ConnectTo(server));
+    for (const auto level : {Ostrel::EM_LOG_LEVEL::EXCEPTION, Ostrel::EM_LOG_LEVEL::INFO}) {
+        Ostrel::Common::SetLogger(capture_.log, level);
+        CountingRecord record;
+        ASSERT_TRUE(Manager().Send(record, 6, 18));
+        EXPECT_EQ(record.taken, level == Ostrel::EM_LOG_LEVEL::INFO ? 1 : 0);
+    }
+    EXPECT_TRUE(server.WaitForRecords(2, 3000ms));
 }
 
 }  // namespace
