@@ -1,17 +1,16 @@
 // One frame of script behaviours with "Update" switched on against as many direct protected calls
-// of a script function from native code, both measured in the same run, interleaved. The case's
-// "ratio" counter is the frame's time over the direct calls' time.
+// of a script function from native code, in alternating rounds (support/Interleave.h). The
+// "ratio" counters are the frame's time over the direct calls' time.
 #include <benchmark/benchmark.h>
 #include <engine/Engine.h>
 
-#include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "host/Lua.h"
 #include "host/LuaBehaviour.h"
 #include "script/Bind.h"
 #include "script/Registration.h"
+#include "support/Interleave.h"
 
 namespace {
 
@@ -62,24 +61,11 @@ class World {
     int n_ = 0;
 };
 
-template <class F>
-double TimeOnce(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_BehaviourUpdateFrame(benchmark::State& st) {
     World w(static_cast<int>(st.range(0)));
-    for (auto _ : st) w.Frame();
-    st.SetItemsProcessed(st.iterations() * st.range(0));
-    // Short rounds, many of them: the best of each is the least disturbed by the machine.
-    double frame = 1e9, direct = 1e9;
-    for (int round = 0; round < 300; ++round) {
-        frame = std::min(frame, TimeOnce([&] { w.Frame(); }));
-        direct = std::min(direct, TimeOnce([&] { w.DirectCalls(); }));
-    }
-    st.counters["ratio"] = frame / direct;
+    benchsupport::Interleave(
+        st, 10, [&] { w.Frame(); }, [&] { w.DirectCalls(); });
+    st.SetItemsProcessed(st.iterations() * 10 * st.range(0));
 }
 
 BENCHMARK(BM_BehaviourUpdateFrame)->ArgName("behaviours")->Arg(100)->Arg(1000);

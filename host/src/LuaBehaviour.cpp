@@ -48,9 +48,7 @@ std::string LuaBehaviour::FormatExceptionText(const std::string& message) {
 }
 
 script::Table LuaBehaviour::LiveTable() const {
-    if (table.IsNil()) return {};
-    const auto core = table.core();
-    return core && !core->Closed() ? table : script::Table();
+    return table.Live() ? table : script::Table();
 }
 
 void LuaBehaviour::Bind(script::Table myTable, const std::optional<common::Value>& info) {
@@ -78,9 +76,9 @@ template <class... A>
 void LuaBehaviour::Forward(std::string_view function, A&&... args) {
     const engine::Handle<LuaBehaviour> self(this);
     try {
-        // A copy: the called function may destroy this component, which releases `table`.
-        script::Table t = LiveTable();
-        if (!t.IsNil()) t.CallIfFunction(function, std::forward<A>(args)...);
+        // The called function may destroy this component, which releases `table`: the call uses
+        // nothing of `table` once it has started.
+        if (table.Live()) table.CallIfFunction(function, std::forward<A>(args)...);
     } catch (...) {
         engine::Debug::LogWarning(FormatCurrentException(), Context(self));
     }

@@ -62,14 +62,14 @@ void Core::CheckOwns(lua_State* L) {
     if (&Of(L) != this) throw common::InvalidOperationException("the value belongs to another script state");
 }
 
-Core::Scope::Scope(Core& core) : core_(core.shared_from_this()) {
-    if (core_->depth_++ == 0 && core_->watchdog_) core_->watchdog_->Begin();
+Core::Scope::Scope(Core& core) : core_(core) {
+    if (core_.depth_++ == 0 && core_.watchdog_) core_.watchdog_->Begin();
 }
 
 Core::Scope::~Scope() {
-    if (--core_->depth_ == 0) {
-        if (core_->watchdog_) core_->watchdog_->End();
-        if (core_->closePending_) core_->CloseNow();
+    if (--core_.depth_ == 0) {
+        if (core_.watchdog_) core_.watchdog_->End();
+        if (core_.closePending_) core_.CloseNow();
     }
 }
 
@@ -106,6 +106,7 @@ void Core::Release(int ref) {
     if (!OnMainThread()) {
         std::lock_guard<std::mutex> lock(releaseMutex_);
         releases_.push_back(ref);
+        releasesPending_.store(true, std::memory_order_release);
         return;
     }
     if (Closed()) return;
@@ -113,9 +114,11 @@ void Core::Release(int ref) {
 }
 
 void Core::DrainReleases() {
+    if (!releasesPending_.load(std::memory_order_acquire)) return;
     std::vector<int> pending;
     {
         std::lock_guard<std::mutex> lock(releaseMutex_);
+        releasesPending_.store(false, std::memory_order_relaxed);
         if (releases_.empty()) return;
         pending.swap(releases_);
     }
@@ -201,6 +204,43 @@ Ref Table::Index(const std::string& key) const {
     Ref r = Ref::FromStack(L, -1);
     lua_settop(L, top);
     return r;
+}
+
+Table::Found Table::FindRaw(lua_State* L) {
+    const int table = lua_gettop(L) - 1;
+    lua_pushvalue(L, table);  // the table being searched
+    // Scripts' own chains are short; a longer one (or a loop) is left to the protected look-up.
+    for (int depth = 0; depth < 16; ++depth) {
+        lua_pushvalue(L, table + 1);
+        lua_rawget(L, -2);
+        const int type = lua_type(L, -1);
+        if (type != LUA_TNIL) {
+            if (type != LUA_TFUNCTION) {
+                lua_settop(L, table - 1);
+                return Found::None;
+            }
+            lua_replace(L, table);
+            lua_settop(L, table);
+            return Found::Function;
+        }
+        lua_pop(L, 1);
+        if (!lua_getmetatable(L, -1)) {
+            lua_settop(L, table - 1);
+            return Found::None;
+        }
+        lua_pushliteral(L, "__index");
+        lua_rawget(L, -2);
+        const int index = lua_type(L, -1);
+        if (index == LUA_TNIL) {
+            lua_settop(L, table - 1);
+            return Found::None;
+        }
+        if (index != LUA_TTABLE) break;
+        lua_replace(L, -3);  // search __index's table next
+        lua_pop(L, 1);
+    }
+    lua_settop(L, table + 1);
+    return Found::NeedsIndex;
 }
 
 void Table::PushFieldCaller(lua_State* L) {

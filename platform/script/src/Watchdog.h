@@ -20,7 +20,8 @@ class Watchdog {
 
     // The outermost call into the state begins and ends (main thread; two atomic stores each).
     void Begin() {
-        serial_.fetch_add(1, std::memory_order_relaxed);
+        // Only this thread writes the serial.
+        serial_.store(serial_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         inCall_.store(true, std::memory_order_release);
     }
     void End();

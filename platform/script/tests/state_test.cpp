@@ -164,25 +164,35 @@ TEST_F(StateTest, CallIfFunctionLooksUpAsScriptsDoAndCallsOnlyFunctions) {
         function T.f(a, b) got = a + b end
         function T.bad() error('bad call') end
         return T)"));
+    // A class hierarchy's chain of __index tables, and a chain that loops.
+    script::Table chained(state->DoString(R"(
+        local Base = { deep = function(a, b) got = a * b end, value = 1 }
+        return setmetatable({}, { __index = setmetatable({}, { __index = Base }) }))"));
+    script::Table looped(state->DoString("local t = {} return setmetatable(t, { __index = t })"));
     struct Case {
+        const script::Table* on;
         const char* key;
         bool called;
         const char* got;    // the global `got` afterwards
         const char* error;  // the error's text, or null
     };
     const Case cases[] = {
-        {"f", true, "5", nullptr},
-        {"inherited", true, "23", nullptr},
-        {"notAFunction", false, "", nullptr},
-        {"missing", false, "", nullptr},
-        {"bad", false, "", "(string):7: bad call"},
-        {"failing", false, "", "(string):4: no failing"},
+        {&t, "f", true, "5", nullptr},
+        {&t, "inherited", true, "23", nullptr},
+        {&t, "notAFunction", false, "", nullptr},
+        {&t, "missing", false, "", nullptr},
+        {&t, "bad", false, "", "(string):7: bad call"},
+        {&t, "failing", false, "", "(string):4: no failing"},
+        {&chained, "deep", true, "6", nullptr},
+        {&chained, "value", false, "", nullptr},
+        {&chained, "missing", false, "", nullptr},
+        {&looped, "x", false, "", "loop in gettable"},
     };
     for (const Case& c : cases) {
         state->DoString("got = ''");
         const int top = lua_gettop(state->Raw());
         try {
-            EXPECT_EQ(t.CallIfFunction(c.key, 2, 3), c.called) << c.key;
+            EXPECT_EQ(c.on->CallIfFunction(c.key, 2, 3), c.called) << c.key;
             EXPECT_EQ(c.error, nullptr) << c.key;
         } catch (const ScriptError& e) {
             ASSERT_NE(c.error, nullptr) << c.key;

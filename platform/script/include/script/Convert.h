@@ -423,16 +423,28 @@ T Table::Get(const std::string& key) const {
 template <class... A>
 bool Table::CallIfFunction(std::string_view key, A&&... args) const {
     lua_State* L = Enter();
-    Core::Scope scope(Core::Of(L));
+    Core::Scope scope(*cell_->core);
     struct Restore {
         lua_State* L;
         int top;
         ~Restore() { lua_settop(L, top); }
     } restore{L, lua_gettop(L)};
-    luaL_checkstack(L, static_cast<int>(sizeof...(A)) + 3, "too many arguments");
-    PushFieldCaller(L);
+    luaL_checkstack(L, static_cast<int>(sizeof...(A)) + 4, "too many arguments");
     Push(L);
     lua_pushlstring(L, key.data(), key.size());
+    // Nothing of `this` is used from here on: the call may destroy it.
+    switch (FindRaw(L)) {
+        case Found::None:
+            return false;
+        case Found::Function:  // the function on top: call it straight away
+            PushAll(L, std::forward<A>(args)...);
+            scope.PCall(L, static_cast<int>(sizeof...(A)), 0);
+            return true;
+        case Found::NeedsIndex:  // the table and the key on top
+            break;
+    }
+    PushFieldCaller(L);
+    lua_insert(L, -3);
     PushAll(L, std::forward<A>(args)...);
     scope.PCall(L, static_cast<int>(sizeof...(A)) + 2, 1);
     return lua_toboolean(L, -1) != 0;

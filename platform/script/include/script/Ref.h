@@ -4,6 +4,7 @@
 // registry slot is then freed on the main thread's next call).
 #include <lua.hpp>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,7 +39,8 @@ class Core : public std::enable_shared_from_this<Core> {
 
     // A native call into the state. A close asked for while any scope is open waits until the
     // outermost scope ends, so that no call returns into a closed state. The outermost scope is
-    // one script call for the time budget (script/Budget.h).
+    // one script call for the time budget (script/Budget.h). The core outlives the scope: its
+    // state object does (the host's owner, destroyed from inside a call, waits for the call's end).
     class Scope {
       public:
         explicit Scope(Core& core);
@@ -50,7 +52,7 @@ class Core : public std::enable_shared_from_this<Core> {
         void PCall(lua_State* L, int nargs, int nresults);
 
       private:
-        std::shared_ptr<Core> core_;
+        Core& core_;
     };
 
     // Closes the state now, or once the running call returns when asked from inside a call.
@@ -74,6 +76,7 @@ class Core : public std::enable_shared_from_this<Core> {
     bool closing_ = false;
     std::mutex releaseMutex_;
     std::vector<int> releases_;
+    std::atomic<bool> releasesPending_{false};  // spares each call the lock when nothing waits
 };
 
 class Ref {
@@ -99,6 +102,8 @@ class Ref {
     bool SameState(const Ref& other) const;
     // The state's core, or null for an empty reference.
     std::shared_ptr<Core> core() const { return cell_ ? cell_->core : nullptr; }
+    // Whether the reference holds a value of a state that is still open.
+    bool Live() const { return cell_ && !cell_->core->Closed(); }
 
     // Raw equality of the referenced values (identity for tables, functions and userdata).
     friend bool operator==(const Ref& a, const Ref& b);
@@ -134,12 +139,18 @@ class Table : public Ref {
     template <class T>
     T Get(const std::string& key) const;
     // When t[key], read as scripts read it, is a function, calls it with `args`; the look-up and
-    // the call are one protected call, which allocates nothing in the state. Returns whether it
-    // was a function; results are dropped. A script error is thrown as ScriptError.
+    // the call are protected, and allocate nothing in the state. Returns whether it was a
+    // function; results are dropped. A script error is thrown as ScriptError. The call may
+    // destroy this reference (the table stays on the stack until the call has returned).
     template <class... A>
     bool CallIfFunction(std::string_view key, A&&... args) const;
 
   private:
+    enum class Found { None, Function, NeedsIndex };
+    // With a table and a key on top: follows the key through the tables that __index tables lead
+    // to, without running any metamethod. Leaves the function found (Function), nothing (None), or
+    // the table and the key as they were when only a metamethod can tell (NeedsIndex).
+    static Found FindRaw(lua_State* L);
     // Pushes the state's look-up-and-call routine, made on the first use in each state.
     static void PushFieldCaller(lua_State* L);
 };
