@@ -239,6 +239,7 @@ void World::DestroyObjectNow(SceneObject* root) {
         }
         go->MarkDead();
     }
+    ++freed_;
     for (SceneObject* go : tree) {
         auto it = objects_.find(go->GetInstanceID());
         if (it == objects_.end()) continue;
@@ -271,6 +272,7 @@ void World::DestroyComponentNow(Component* c) {
     auto it = std::find_if(go->components_.begin(), go->components_.end(),
                            [c](const auto& p) { return p.get() == c; });
     if (it != go->components_.end()) {
+        ++freed_;
         auto owned = std::move(*it);
         go->components_.erase(it);
     }

@@ -111,6 +111,8 @@ class World {
     void QueueDestroy(Handle<Object> obj) { destroyQueue_.push_back(std::move(obj)); }
     void DestroyNow(Object* obj);
     void DestroyObjectNow(SceneObject* go);
+    // How many scene objects and components have been freed so far.
+    std::uint64_t freedCount() const { return freed_; }
     void SetScene(SceneObject* go, const std::shared_ptr<SceneData>& scene);
     // Calls f on root and its descendants, parents first and children in order, without
     // recursing (a tree built by code may be deep). f returns what to do next.
@@ -199,19 +201,26 @@ class World {
     double accumulator_ = 0;
     FrameTime time_;
     bool quitting_ = false;
+    std::uint64_t freed_ = 0;
     RoutineScheduler routines_;
     LateFrameCallbacks lateFrame_;
 };
 
-// Calls a hook; what it throws goes to the error log against the behaviour's scene object.
+// Calls a hook; what it throws goes to the error log against the behaviour's scene object. A
+// hook may destroy its own object at once: when anything was freed during the hook, the entry
+// goes without a context instead of reading a behaviour that may be gone.
 template <class F>
 void CallHook(Behaviour* b, F&& f) {
+    const std::uint64_t freed = World::Get().freedCount();
+    const auto context = [&]() -> SceneObject* {
+        return World::Get().freedCount() == freed ? b->sceneObject().Get() : nullptr;
+    };
     try {
         f();
     } catch (const std::exception& e) {
-        Debug::LogException(e, b->sceneObject().Get());
+        Debug::LogException(e, context());
     } catch (...) {
-        Debug::LogError("unknown exception in a component hook", b->sceneObject().Get());
+        Debug::LogError("unknown exception in a component hook", context());
     }
 }
 

@@ -290,4 +290,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Update", "LateUpdate"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A hook that destroys its own object at once and then fails (a script can do both).
+struct SelfDestroyer : Behaviour {
+    void Start() override {
+        Object::DestroyImmediate(sceneObject());
+        throw common::InvalidOperationException("failed after destroying itself");
+    }
+};
+
+TEST_F(Lifecycle, AHookThatDestroysItsOwnObjectAndFailsIsLoggedWithoutTouchingIt) {
+    Handle<SceneObject> go = SceneObject::Create("Doomed");
+    go->AddComponent<SelfDestroyer>();
+    LogCapture log;
+    Frame();
+    EXPECT_FALSE(go);
+    const auto entries = log.OfType(LogType::Exception);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(entries[0].text.find("failed after destroying itself"), std::string::npos);
+    EXPECT_EQ(entries[0].contextName, "");
+}
+
 }  // namespace
