@@ -9,7 +9,8 @@ namespace {
 char kFactoryKey = 0;
 
 // The index functions of class tables and instances, in Lua so that the compiler sees through
-// them: a method lookup is two table reads, a property read one more call. Accessors are called
+// them: a property read is one table read and a call, a method look-up two table reads (with the
+// compiler on, both fold into the trace). Accessors are called
 // in tail position with the index function's own arguments, so that their errors, the runtime's
 // argument checks among them, name the script's line, and a value to write is argument 3.
 constexpr const char kFactories[] = R"lua(
@@ -17,11 +18,9 @@ local error, rawset, tostring, gmatch, G = error, rawset, tostring, string.gmatc
 local f = {}
 function f.index(M, Get)
   return function(o, k)
-    local v = M[k]
-    if v ~= nil then return v end
     local g = Get[k]
     if g ~= nil then return g(o) end
-    return nil
+    return M[k]
   end
 end
 function f.newindex(Set, cname)

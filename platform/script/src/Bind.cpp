@@ -68,6 +68,34 @@ void ChainTo(lua_State* L, int table, int baseMeta, const char* key) {
     lua_setmetatable(L, table);
 }
 
+// Copies into `table` (absolute index) the entries of the base's table `key` that neither it nor
+// `shadow` (absolute index, or 0) holds: a derived class's members are found by one look-up.
+void CopyInherited(lua_State* L, int table, int baseMeta, const char* key, int shadow) {
+    lua_getfield(L, baseMeta, key);
+    const int from = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, from) != 0) {
+        lua_pushvalue(L, -2);
+        lua_rawget(L, table);
+        bool taken = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!taken && shadow != 0) {
+            lua_pushvalue(L, -2);
+            lua_rawget(L, shadow);
+            taken = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+        }
+        if (taken) {
+            lua_pop(L, 1);
+            continue;
+        }
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, table);
+    }
+    lua_pop(L, 1);
+}
+
 }  // namespace
 
 ClassTables OpenClass(lua_State* L, const ClassInfo* info) {
@@ -134,9 +162,11 @@ void CompleteClass(lua_State* L, const ClassTables& t, ClassInfo* info, const Cl
                        base->name ? base->name : "?");
         }
         const int baseMeta = lua_gettop(L);
-        ChainTo(L, t.methods, baseMeta, "methods");
-        ChainTo(L, t.getters, baseMeta, "getters");
-        ChainTo(L, t.setters, baseMeta, "setters");
+        // Instance members are copied down, so that a look-up never walks the chain; a derived
+        // class's method hides a base's property of the same name and the other way round.
+        CopyInherited(L, t.methods, baseMeta, "methods", t.getters);
+        CopyInherited(L, t.getters, baseMeta, "getters", t.methods);
+        CopyInherited(L, t.setters, baseMeta, "setters", 0);
         ChainTo(L, t.staticGetters, baseMeta, "sgetters");
         ChainTo(L, t.staticSetters, baseMeta, "ssetters");
         lua_getfield(L, baseMeta, "class");
@@ -148,7 +178,8 @@ void CompleteClass(lua_State* L, const ClassTables& t, ClassInfo* info, const Cl
     info->base = base;
     info->toBase = toBase;
 
-    // Instances: methods first, then getters; writes go to setters.
+    // Instances: getters first (a property read is one look-up), then methods; writes go to
+    // setters.
     lua_getfield(L, factory, "index");
     lua_pushvalue(L, t.methods);
     lua_pushvalue(L, t.getters);
