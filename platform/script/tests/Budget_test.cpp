@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "ScriptErrors.h"
 #include "script/Budget.h"
 #include "script/State.h"
 
@@ -34,14 +35,7 @@ class BudgetTest : public ::testing::TestWithParam<bool> {
         script::ClearStopRequest();
     }
     // The error the code raises, or "" when it raises none.
-    std::string ErrorOf(const std::string& code) {
-        try {
-            state_.DoString(code, "@game");
-        } catch (const script::ScriptError& e) {
-            return e.what();
-        }
-        return "";
-    }
+    std::string ErrorOf(const std::string& code) { return scripttest::ErrorOf(state_, code, "@game"); }
 
     script::State state_;
     std::chrono::milliseconds previous_{};

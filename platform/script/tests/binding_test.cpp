@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "ScriptErrors.h"
 #include "StackGuard.h"
 #include "Zoo.h"
 #include "script/Registration.h"
@@ -41,14 +42,7 @@ class Binding : public ::testing::Test {
         return state.DoString("return tostring((function() " + code + " end)())").As<std::string>();
     }
     // The error text a script raises, or "" when it raises none.
-    std::string ErrorOf(const std::string& code) {
-        try {
-            state.DoString(code, "@test");
-        } catch (const script::ScriptError& e) {
-            return e.what();
-        }
-        return "";
-    }
+    std::string ErrorOf(const std::string& code) { return scripttest::ErrorOf(state, code, "@test"); }
 
     script::State state;
 };
