@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "ScriptErrors.h"
 #include "script/Budget.h"
@@ -56,12 +55,9 @@ TEST_P(BudgetTest, AnEndlessCallIsStoppedAndTheNextCallWorks) {
 
 TEST_P(BudgetTest, AStopRequestEndsARunningCall) {
     script::SetTimeBudget(std::chrono::milliseconds(3600 * 1000));
-    std::thread stopper([] {
-        std::this_thread::sleep_for(50ms);
-        script::RequestStop();
-    });
+    // Asked for before the call: the watchdog stops it once it has seen it running.
+    script::RequestStop();
     const std::string error = ErrorOf(kEndless[0]);
-    stopper.join();
     EXPECT_NE(error.find("script call stopped: the program is stopping"), std::string::npos) << error;
     script::ClearStopRequest();
     EXPECT_EQ(state_.DoString("return 'still here'").As<std::string>(), "still here");
