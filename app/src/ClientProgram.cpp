@@ -12,12 +12,12 @@
 
 #include "app/HotUpdateLayer.h"
 #include "common/Errors.h"
+#include "exports/ScriptExportList.h"
 #include "framework/AppFolders.h"
 #include "framework/EngineLogSink.h"
 #include "framework/FrameworkComponents.h"
 #include "framework/HostLog.h"
 #include "framework/ProgramSettings.h"
-#include "host/BootExports.h"
 #include "host/BundleSignature.h"
 #include "host/GameStart.h"
 #include "host/ImageTitle.h"
@@ -190,8 +190,7 @@ void ClientProgram::Start() {
     engine::ComponentRegistry::Register<Kaltrin::ImageTitle>();
     engine::RegisterUIComponents();
     scene::RegisterSceneComponents();
-    Kaltrin::AddBootExportList();
-    scene::AddSceneExportList();
+    exports::ScriptExportList::Add();
     HotUpdateLayer::Install(options_.dataDir);
     engine::SceneManager::AddSceneSource(std::make_shared<BootSceneSource>());
     if (!engine::SceneManager::LoadSceneAsync(kBootScene)) {

@@ -172,6 +172,12 @@ script::Function Lua::GetFunction(const std::string& fn) {
     return state_->GetFunction(fn);
 }
 
+void Lua::SetLuaState(void* state) {
+    if (state != state_->Raw())
+        throw common::ArgumentException("luaState: the script state owner keeps the state it owns");
+    luaState = state_->Raw();
+}
+
 void Lua::Dispose() {
     state_->Dispose();
 }

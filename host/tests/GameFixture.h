@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "HostClasses.h"
 #include "framework/AppFolders.h"
 #include "framework/HostLog.h"
 #include "framework/LogCapture.h"
 #include "framework/NetMsgDispatcher.h"
 #include "framework/ProgramSettings.h"
-#include "host/BootExports.h"
 #include "host/BundleLoader.h"
 #include "host/BundleSignature.h"
 #include "host/GameSession.h"
@@ -49,7 +49,7 @@ class GameFixture : public ::testing::Test {
   public:
     void SetUp() override {
         clock = ResetForTests();
-        AddBootExportList();
+        AddHostClasses();
         root = fs::temp_directory_path() /
                ("hall_host_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "host/BootExports.h"
+#include "HostClasses.h"
 #include "host/Lua.h"
 #include "host/Messenger.h"
 #include "host/ResetForTests.h"
@@ -18,7 +18,7 @@ class MessengerScriptTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetForTests();
-        AddBootExportList();
+        testing::AddHostClasses();
     }
     void TearDown() override {
         testing::ExpectBalancedStack();
@@ -126,6 +126,60 @@ TEST_F(MessengerScriptTest, TheCollectionsAreReadableAndReplaceable) {
     Messenger::Broadcast("z", 1);
     EXPECT_TRUE(Run("return hit").As<bool>());
     EXPECT_FALSE(Messenger::eventTable().Contains("a"));
+}
+
+TEST_F(MessengerScriptTest, ScriptsChangeTheHubsOwnCollectionsInPlace) {
+    Run(R"(
+        hits = 0
+        local t = Kaltrin.Messenger.eventTable
+        t.direct = function() hits = hits + 1 end
+        t.none = false
+        Kaltrin.Messenger.AddListener("added", function() end)
+        keys = table.concat(t:Keys(), ",")
+        count = #t
+        local p = Kaltrin.Messenger.permanentMessages
+        p:Add("direct")
+        p[#p + 1] = "kept"
+        p[1] = "direct2"
+        p:Remove("kept")
+    )");
+    Messenger::Broadcast("direct", 1);
+    EXPECT_EQ(Run("return hits").As<int>(), 1);
+    EXPECT_EQ(Run("return keys").As<std::string>(), "direct,none,added");
+    EXPECT_EQ(Run("return count").As<int>(), 3);
+    ASSERT_NE(Messenger::eventTable().Find("none"), nullptr);
+    EXPECT_TRUE(Messenger::eventTable().Find("none")->IsNone());
+    EXPECT_EQ(Messenger::permanentMessages(), (std::vector<std::string>{"direct2"}));
+    // A change on the native side shows through the same script object.
+    Messenger::permanentMessages().push_back("native");
+    Run("local t = Kaltrin.Messenger.eventTable t.direct = nil");
+    EXPECT_EQ(Run("return Kaltrin.Messenger.permanentMessages[2]").As<std::string>(), "native");
+    EXPECT_FALSE(Messenger::eventTable().Contains("direct"));
+    EXPECT_TRUE(Run("return Kaltrin.Messenger.eventTable:ContainsKey('added')").As<bool>());
+    // Assigning the view to itself keeps the collections as they are.
+    Run("Kaltrin.Messenger.eventTable = Kaltrin.Messenger.eventTable "
+        "Kaltrin.Messenger.permanentMessages = Kaltrin.Messenger.permanentMessages");
+    EXPECT_EQ(Messenger::eventTable().Count(), 2u);
+    EXPECT_EQ(Messenger::permanentMessages().size(), 2u);
+    auto error = [&](const std::string& code) {
+        return Run("local ok, e = pcall(function() " + code + " end) return tostring(e)").As<std::string>();
+    };
+    EXPECT_NE(error("Kaltrin.Messenger.eventTable.x = 5").find("an event table entry is a listener function"),
+              std::string::npos);
+    EXPECT_NE(error("Kaltrin.Messenger.permanentMessages[9] = 'x'").find("outside the bounds"),
+              std::string::npos);
+}
+
+TEST_F(MessengerScriptTest, TheSignatureExceptionIsAnObjectWithItsMessage) {
+    EXPECT_EQ(
+        Run("return Kaltrin.Messenger.CreateBroadcastSignatureException('ev').Message").As<std::string>(),
+        "Broadcasting message \"ev\" but listeners have a different signature than the broadcaster.");
+    EXPECT_EQ(
+        Run("return tostring(Kaltrin.Messenger.CreateBroadcastSignatureException('ev'))").As<std::string>(),
+        "BroadcastException: Broadcasting message \"ev\" but listeners have a different signature than the "
+        "broadcaster.");
+    EXPECT_EQ(Run("return type(Kaltrin.Messenger.CreateBroadcastSignatureException('ev'))").As<std::string>(),
+              "userdata");
 }
 
 }  // namespace

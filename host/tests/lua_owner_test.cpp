@@ -23,6 +23,26 @@ TEST_F(OwnerTest, IsReadyWhenItsCreationReturns) {
     EXPECT_EQ(Eval<std::string>("return type(Kaltrin.Lua.Inst.luaState)"), "userdata");
 }
 
+TEST_F(OwnerTest, AScriptConstructsNoSecondOwnerAndKeepsItsState) {
+    Lua* lua = Lua::Inst();
+    // The constructor yields the running state's owner.
+    EXPECT_TRUE(Eval<bool>("return Kaltrin.Lua() == Kaltrin.Lua.Inst"));
+    Run("Kaltrin.Lua():setItem('a.b', 7)");
+    EXPECT_EQ(lua->getItem("a.b").As<int>(), 7);
+    EXPECT_EQ(Lua::Current(), lua);
+    EXPECT_NE(Eval<std::string>("local ok, e = pcall(Kaltrin.Lua, 1) return e").find("No matched override"),
+              std::string::npos);
+    // luaState takes back only the owner's own state.
+    Run("local l = Kaltrin.Lua.Inst l.luaState = l.luaState");
+    EXPECT_EQ(lua->luaState, lua->state().Raw());
+    for (const char* value : {"nil", "Kaltrin.Lua", "1"}) {
+        EXPECT_FALSE(Eval<bool>(std::string("return (pcall(function() Kaltrin.Lua.Inst.luaState = ") + value +
+                                " end))"))
+            << value;
+        EXPECT_EQ(lua->luaState, lua->state().Raw());
+    }
+}
+
 TEST_F(OwnerTest, DestoryInstanceLogsThreeLinesAndForgetsTheOwner) {
     framework::LogCapture log;
     Lua::DestoryInstance();

@@ -2,7 +2,6 @@
 
 #include <engine/ComponentRegistry.h>
 
-#include "host/BootExports.h"
 #include "scene/ChatManageNJMJ.h"
 #include "scene/ChatPanelBehaviour.h"
 #include "scene/ChatPanelEmoji.h"
@@ -12,8 +11,6 @@
 #include "scene/SettingDialog_nubri.h"
 #include "scene/ShakeCamera.h"
 #include "scene/SkyweelRotation.h"
-#include "script/Bind.h"
-#include "script/Engine.h"
 
 namespace scene {
 
@@ -29,18 +26,6 @@ void RegisterSceneComponents() {
     engine::ComponentRegistry::Register<LoadingRotate>();
     engine::ComponentRegistry::Register<LoadingRotate_Wexo>();
     engine::ComponentRegistry::Register<SkyweelRotation>();
-}
-
-std::vector<script::RegisterFn> SceneExportList() {
-    return {
-        &script::Register<SettingDialog_nubri>, &script::Register<ChatPanelBehaviour>,
-        &script::Register<ShakeCamera_Wexo>,    &script::Register<MJ_ShaiZiControl>,
-        &script::Register<ShakeCamera>,
-    };
-}
-
-void AddSceneExportList() {
-    script::AddRegistrationList("SceneExportList", Kaltrin::kProgramExportOrder, &SceneExportList);
 }
 
 }  // namespace scene

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ChatFixture.h"
+#include "SceneClasses.h"
 #include "host/Lua.h"
 #include "script/Error.h"
 #include "script/Registration.h"

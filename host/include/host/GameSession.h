@@ -16,6 +16,7 @@
 #include <engine/SceneManager.h>
 
 #include "framework/GameController.h"
+#include "script/Engine.h"
 
 namespace Kaltrin {
 
@@ -95,6 +96,7 @@ class GameSession : public engine::Behaviour {
         d.template property<&GameSession::GetGameLuaMain>("gameLuaMain");
         d.template property<&GameSession::GetBundleLoaded>("bundleLoaded");
         d.template property<&GameSession::GetGameController>("gameController");
+        d.template property<&GameSession::assetsDict>("assetsDict");
         d.template staticProperty<&GameSession::Instance>("Instance");
     }
 
@@ -121,3 +123,18 @@ class GameSession : public engine::Behaviour {
 };
 
 }  // namespace Kaltrin
+
+// The asset table in scripts: a new script table of asset names to assets, read from the session's
+// table at each read.
+template <>
+struct script::Convert<Kaltrin::GameSession::AssetTable> {
+    static void Push(lua_State* L, const Kaltrin::GameSession::AssetTable& table) {
+        lua_createtable(L, 0, static_cast<int>(table.size()));
+        for (const auto& [name, asset] : table) {
+            if (!asset) continue;
+            lua_pushlstring(L, name.data(), name.size());
+            Convert<engine::Handle<engine::Object>>::Push(L, asset);
+            lua_rawset(L, -3);
+        }
+    }
+};

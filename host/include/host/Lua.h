@@ -69,14 +69,19 @@ class Lua {
         d.template method<&Lua::getItem>("getItem");
         d.template method<&Lua::setItem>("setItem");
         d.template staticProperty<&Lua::Inst>("Inst");
-        d.template property<&Lua::GetLuaState>("luaState");
+        d.template property<&Lua::GetLuaState, &Lua::SetLuaState>("luaState");
         d.template field<&Lua::isReady>("isReady");
+        // A script's `Kaltrin.Lua()` is the owner of the state it runs in: a second owner of one
+        // state would close it under the first.
+        d.template factory<&Lua::Inst>();
     }
 
   private:
     Lua();
     // The main state as scripts see it: an opaque light userdata.
     void* GetLuaState() const { return luaState; }
+    // The owner keeps the state it owns: a script may write back that state, never another value.
+    void SetLuaState(void* state);
     std::unique_ptr<script::State> state_;
 };
 
@@ -86,4 +91,10 @@ class Lua {
 template <>
 struct script::Convert<void*> {
     static void Push(lua_State* L, void* p) { lua_pushlightuserdata(L, p); }
+    static void* Get(lua_State* L, int idx) {
+        if (lua_isnoneornil(L, idx)) return nullptr;
+        luaL_checktype(L, idx, LUA_TLIGHTUSERDATA);
+        return lua_touserdata(L, idx);
+    }
+    static bool Is(lua_State* L, int idx) { return lua_islightuserdata(L, idx) || lua_isnil(L, idx); }
 };

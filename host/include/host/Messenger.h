@@ -76,6 +76,11 @@ class Messenger {
     static void SetEventTable(EventTable table);
     static std::vector<std::string>& permanentMessages();
     static void SetPermanentMessages(std::vector<std::string> names);
+    // The names as a script sets them: an array table, or the hub's own view.
+    struct PermanentNames {
+        std::vector<std::string> names;
+    };
+    static void SetPermanentNames(PermanentNames names) { SetPermanentMessages(std::move(names.names)); }
 
     // Forgets the hub's state, its keeper object included (tests).
     static void Reset();
@@ -101,22 +106,62 @@ class Messenger {
                                 static_cast<void (*)(std::uint8_t, const common::Value&)>(
                                     &Messenger::Broadcast)>("Broadcast");
         d.template staticProperty<&Messenger::GetEventTable, &Messenger::SetEventTable>("eventTable");
-        d.template staticProperty<&Messenger::GetPermanentMessages, &Messenger::SetPermanentMessages>(
+        d.template staticProperty<&Messenger::GetPermanentMessages, &Messenger::SetPermanentNames>(
             "permanentMessages");
     }
 
+    // What scripts get for the two collections: views onto the hub's own, so that a script's
+    // change in place reaches the hub (see the conversions below).
+    struct EventTableView {};
+    struct PermanentMessagesView {};
+
   private:
-    // Scripts receive the exception's message text.
-    static std::string BroadcastSignatureText(std::string_view eventType) {
-        return CreateBroadcastSignatureException(eventType).what();
+    static BroadcastException BroadcastSignatureText(std::string_view eventType) {
+        return CreateBroadcastSignatureException(eventType);
     }
-    static EventTable GetEventTable() { return eventTable(); }
-    static std::vector<std::string> GetPermanentMessages() { return permanentMessages(); }
+    static EventTableView GetEventTable() { return {}; }
+    static PermanentMessagesView GetPermanentMessages() { return {}; }
 };
 
 }  // namespace Kaltrin
 
-// In scripts the table is a script table of event names to listener functions.
+namespace Kaltrin::detail {
+// The views' script objects and the exception object (Messenger.cpp).
+void PushEventTableView(lua_State* L);
+void PushPermanentMessagesView(lua_State* L);
+bool IsEventTableView(lua_State* L, int idx);
+bool IsPermanentMessagesView(lua_State* L, int idx);
+void PushExceptionObject(lua_State* L, const common::Exception& e);
+}  // namespace Kaltrin::detail
+
+// The hub's table in scripts: `t[name]` is the listener function (false for an entry without
+// listeners, nil for no entry); writing a function, false or nil sets or removes the entry;
+// `#t`, `t:ContainsKey(name)`, `t:Remove(name)`, `t:Clear()` and `t:Keys()` (names in table order)
+// work as on the hub's table; an event named after one of these methods is reached with `t:Get(name)`.
+template <>
+struct script::Convert<Kaltrin::Messenger::EventTableView> {
+    static void Push(lua_State* L, Kaltrin::Messenger::EventTableView) {
+        Kaltrin::detail::PushEventTableView(L);
+    }
+};
+// The permanent names in scripts: `t[i]` (1-based), `#t`, `t:Add(name)`, `t:Remove(name)`,
+// `t:Contains(name)`, `t:Clear()`; writing `t[#t + 1]` appends.
+template <>
+struct script::Convert<Kaltrin::Messenger::PermanentMessagesView> {
+    static void Push(lua_State* L, Kaltrin::Messenger::PermanentMessagesView) {
+        Kaltrin::detail::PushPermanentMessagesView(L);
+    }
+};
+// An exception reaches scripts as an object with its `Message`; tostring gives "Kind: message".
+template <>
+struct script::Convert<Kaltrin::Messenger::BroadcastException> {
+    static void Push(lua_State* L, const Kaltrin::Messenger::BroadcastException& e) {
+        Kaltrin::detail::PushExceptionObject(L, e);
+    }
+};
+
+// Replacing a collection as a whole takes a script table of event names to listener functions
+// (or the hub's own view, which keeps it as it is).
 template <>
 struct script::Convert<Kaltrin::EventTable> {
     static void Push(lua_State* L, const Kaltrin::EventTable& t) {
@@ -134,6 +179,7 @@ struct script::Convert<Kaltrin::EventTable> {
     static Kaltrin::EventTable Get(lua_State* L, int idx) {
         Kaltrin::EventTable t;
         if (lua_isnoneornil(L, idx)) return t;
+        if (Kaltrin::detail::IsEventTableView(L, idx)) return Kaltrin::Messenger::eventTable();
         luaL_checktype(L, idx, LUA_TTABLE);
         idx = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
         lua_pushnil(L);
@@ -148,5 +194,20 @@ struct script::Convert<Kaltrin::EventTable> {
         }
         return t;
     }
-    static bool Is(lua_State* L, int idx) { return lua_istable(L, idx) || lua_isnil(L, idx); }
+    static bool Is(lua_State* L, int idx) {
+        return lua_istable(L, idx) || lua_isnil(L, idx) || Kaltrin::detail::IsEventTableView(L, idx);
+    }
+};
+
+template <>
+struct script::Convert<Kaltrin::Messenger::PermanentNames> {
+    static Kaltrin::Messenger::PermanentNames Get(lua_State* L, int idx) {
+        if (Kaltrin::detail::IsPermanentMessagesView(L, idx))
+            return {Kaltrin::Messenger::permanentMessages()};
+        return {Convert<std::vector<std::string>>::Get(L, idx)};
+    }
+    static bool Is(lua_State* L, int idx) {
+        return Kaltrin::detail::IsPermanentMessagesView(L, idx) ||
+               Convert<std::vector<std::string>>::Is(L, idx);
+    }
 };

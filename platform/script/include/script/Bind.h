@@ -254,6 +254,17 @@ int ConstructorThunk(lua_State* L) {
     });
 }
 
+// A script constructor that yields what `make` returns (an object the class already keeps, for one)
+// instead of a new object in the box.
+template <class T, auto make>
+int FactoryThunk(lua_State* L) {
+    return Guarded(L, 1, [&] {
+        if (lua_gettop(L) - 1 != static_cast<int>(kArity<decltype(make)>))
+            throw common::Exception(NoMatchText(lua_tostring(L, lua_upvalueindex(1))));
+        return Invoke<T>(L, static_cast<T*>(nullptr), make, 2);
+    });
+}
+
 // ---- class tables ----
 
 // The stack slots of one class's tables while it is being registered.
@@ -348,6 +359,12 @@ class ClassBinder {
     template <class... A>
     void constructor() {
         constructor_ = &detail::ConstructorThunk<T, A...>;
+    }
+    // The class table called as a constructor calls `make` (a static function) with the arguments.
+    template <auto make>
+    void factory() {
+        static_assert(!detail::Fn<decltype(make)>::kMember, "a factory is a static function");
+        constructor_ = &detail::FactoryThunk<T, make>;
     }
 
     const ClassInfo* baseClass() const { return base_; }

@@ -1,16 +1,16 @@
-// What the entry script reaches on the boot road.
+// What the entry script reaches of the host classes on the boot road.
 #include "GameFixture.h"
 #include "host/LuaDebug.h"
 
 namespace Kaltrin {
 namespace {
 
-class BootExportsTest : public testing::GameFixture {
+class HostScriptsTest : public testing::GameFixture {
   protected:
     script::Ref Script(const std::string& code) { return Lua::Inst()->state().DoString(code); }
 };
 
-TEST_F(BootExportsTest, ScriptsReachTheSessionFacadePathsAndLog) {
+TEST_F(HostScriptsTest, ScriptsReachTheSessionFacadePathsAndLog) {
     WriteBundle("DevUder");
     GameSession::Instance()->LoadGame("DevUder", "lua_main", "Scenes/LuaGameScene", nullptr);
     Run(1.0);
@@ -18,6 +18,9 @@ TEST_F(BootExportsTest, ScriptsReachTheSessionFacadePathsAndLog) {
     framework::LogCapture log;
     EXPECT_EQ(Script("return Kaltrin.GameSession.Instance.gameName").As<std::string>(), "DevUder");
     EXPECT_TRUE(Script("return Kaltrin.GameSession.Instance.bundleLoaded").As<bool>());
+    // The asset table, name to asset.
+    EXPECT_EQ(Script("return Kaltrin.GameSession.Instance.assetsDict.lua_main.name").As<std::string>(),
+              "lua_main");
     EXPECT_EQ(Script("return Kaltrin.HallLogicApi.BgMusicVolume").As<double>(), 0.5);
     EXPECT_EQ(Script("return Kaltrin.HallLogicApi.EffectVolume").As<double>(), 0.0);
     EXPECT_EQ(Script("return Kaltrin.PathManager.GetAssetBundleNameForGame('DevUder')").As<std::string>(),

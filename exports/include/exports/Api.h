@@ -1,0 +1,118 @@
+#pragma once
+// Static helpers for scripts: UI fades and moves (through the tween core), pointer-over-UI tests,
+// platform and channel flags, and the phone services. This headless client has no web view,
+// vibration or picture sharing: those members record what was asked, say on the log that nothing
+// was done, and act on nothing.
+#include <engine/Math.h>
+#include <engine/Transform.h>
+#include <engine/ui/Graphic.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tween/TweenHub.h"
+
+namespace Kaltrin {
+
+class API {
+  public:
+    static constexpr const char* kScriptName = "Kaltrin.API";
+
+    static std::shared_ptr<TweenKit::ValueTween<float>> UIFade(engine::Handle<engine::Graphic> g, float alpha,
+                                                               float duration);
+    static std::shared_ptr<TweenKit::ValueTween<engine::Vector3>> UIMove(engine::Handle<engine::Transform> t,
+                                                                         engine::Vector3 to, float duration);
+    // No pointer reaches this client, so no pointer is ever over the UI.
+    static bool IsPointerOverUI() { return false; }
+    static bool IsAndroid() { return false; }
+    static bool IsIOS() { return false; }
+    static bool IsEditor() { return false; }
+    static std::string GetPlatform() { return "Headless"; }
+    static int GetChannel();
+
+    static void OpenWebView(const std::string& url);
+    static void CloseWebView();
+    static bool IsWebViewOpen() { return webViewOpen_; }
+    static std::optional<std::string> WebViewUrl() { return webViewUrl_; }
+    static void Vibrate();
+    static int VibrateRequests() { return vibrations_; }
+    static void SharePicture(const std::string& path);
+    static std::optional<std::string> LastSharedPicture() { return sharedPicture_; }
+
+    // Forgets the recorded requests (tests).
+    static void Reset();
+
+    template <class D>
+    static void Describe(D& d) {
+        using T = API;
+        d.template staticMethod<&T::UIFade>("UIFade");
+        d.template staticMethod<&T::UIMove>("UIMove");
+        d.template staticMethod<&T::IsPointerOverUI>("IsPointerOverUI");
+        d.template staticMethod<&T::IsAndroid>("IsAndroid");
+        d.template staticMethod<&T::IsIOS>("IsIOS");
+        d.template staticMethod<&T::IsEditor>("IsEditor");
+        d.template staticMethod<&T::GetPlatform>("GetPlatform");
+        d.template staticMethod<&T::GetChannel>("GetChannel");
+        d.template staticMethod<&T::OpenWebView>("OpenWebView");
+        d.template staticMethod<&T::CloseWebView>("CloseWebView");
+        d.template staticMethod<&T::IsWebViewOpen>("IsWebViewOpen");
+        d.template staticMethod<&T::Vibrate>("Vibrate");
+        d.template staticMethod<&T::SharePicture>("SharePicture");
+    }
+
+  private:
+    static inline bool webViewOpen_ = false;
+    static inline std::optional<std::string> webViewUrl_;
+    static inline int vibrations_ = 0;
+    static inline std::optional<std::string> sharedPicture_;
+};
+
+// An on-screen log that keeps its last `MaxLines` lines (this client has no screen: the lines are
+// kept for scripts to read and are written to the host log as well).
+class ScreenLogger {
+  public:
+    static constexpr const char* kScriptName = "Kaltrin.ScreenLogger";
+
+    static void Log(const std::string& line);
+    static void Clear();
+    static std::string Text();
+    static int LineCount();
+    static int MaxLines();
+    // At least 1.
+    static void SetMaxLines(int lines);
+
+    template <class D>
+    static void Describe(D& d) {
+        using T = ScreenLogger;
+        d.template staticMethod<&T::Log>("Log");
+        d.template staticMethod<&T::Clear>("Clear");
+        d.template staticProperty<&T::Text>("Text");
+        d.template staticProperty<&T::LineCount>("LineCount");
+        d.template staticProperty<&T::MaxLines, &T::SetMaxLines>("MaxLines");
+    }
+};
+
+// Packs the files of a folder into one file and back. Both sides stay inside the persistent
+// resource folder: scripts come from downloads, so their paths may not reach elsewhere.
+class Utils {
+  public:
+    static constexpr const char* kScriptName = "Kaltrin.Utils";
+    static constexpr std::size_t kMaxFiles = 10000;
+    static constexpr std::uint64_t kMaxTotalBytes = 256ull << 20;
+
+    // Relative paths under the persistent folder. Returns the number of files packed; throws
+    // common::ArgumentException for a path that leaves the folder.
+    static int PackFiles(const std::string& folder, const std::string& packFile);
+    // Returns the number of files written; throws common::FormatException for a damaged pack or
+    // one whose names would leave the target folder.
+    static int UnpackFiles(const std::string& packFile, const std::string& folder);
+
+    template <class D>
+    static void Describe(D& d) {
+        d.template staticMethod<&Utils::PackFiles>("PackFiles");
+        d.template staticMethod<&Utils::UnpackFiles>("UnpackFiles");
+    }
+};
+
+}  // namespace Kaltrin

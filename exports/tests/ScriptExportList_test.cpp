@@ -1,0 +1,144 @@
+// The program's list as scripts meet it: what each registration puts into the state and the
+// wrapper contract at the boundary.
+#include "exports/ScriptExportList.h"
+
+#include <engine/SceneObject.h>
+
+#include <string>
+#include <vector>
+
+#include "ExportsFixture.h"
+#include "exports/ScrollView.h"
+#include "host/HallLogicApi.h"
+
+namespace exports {
+namespace {
+
+using testing::ExportsFixture;
+
+// The script names in the list's order.
+const std::vector<std::string> kNames = {
+    "ServerEvent_Wexo",
+    "SettingDialog_nubri",
+    "EventTriggerListener",
+    "OnPressListener",
+    "PointerClickEventPasser",
+    "LuaValueInfo",
+    "LuaDebugTool",
+    "BackgroundProgram",
+    "TextVerticalGradientTwoColor",
+    "Kaltrin.HallLogicApi",
+    "Kaltrin.API",
+    "Kaltrin.EventListener",
+    "Kaltrin.GameController",
+    "Kaltrin.GameSession",
+    "Kaltrin.Lua",
+    "Kaltrin.LuaBehaviour",
+    "Kaltrin.LuaDebug",
+    "Kaltrin.Messenger",
+    "Kaltrin.PathManager",
+    "Kaltrin.ScreenLogger",
+    "Kaltrin.Utils",
+    "Kaltrin.PointerEventListener",
+    "UI.ScrollView",
+    "UI.UIEffectGradient",
+    "HallCore.ImageAtlas",
+    "HallCore.HelperWebImage",
+    "HallCore.UserInfo",
+    "HallCore.MessageItem",
+    "HallCore.MagicExpressSetter",
+    "HallCore.ChannelSortUtil",
+    "HallCore.ImageAtlasManager",
+    "HallCore.UtilAtlas",
+    "UI.ScrollView.ScrollRectEvent",
+    "UI.ScrollView.ScrollRenderEvent",
+    "ListInt",
+    "String",
+    "SkeletonKit.SkeletonView",
+    "SkeletonKit.SkeletonActor",
+    "SkeletonKit.SkeletonMixData",
+    "SkeletonKit.SkeletonTrackState",
+    "TweenKit.Tween",
+    "TweenKit.Tweener",
+    "TweenKit.Sequence",
+    "TweenKit.TweenHub",
+    "TweenKit.TweenShortcuts",
+    "ValueTween_float",
+    "ValueTween_double",
+    "ValueTween_Vector2",
+    "ValueTween_Vector3",
+    "ValueTween_Color",
+    "ValueTween_Quaternion",
+    "sc_WpMsgs2",
+    "sc_WpMsgs",
+    "GuardedPrefs",
+    "DUtils",
+};
+
+TEST(ScriptExportListTest, EveryCallBuildsANewArrayOfTheSameEntries) {
+    const auto first = ScriptExportList::GetExportList();
+    const auto second = ScriptExportList::GetExportList();
+    EXPECT_NE(first.data(), second.data());
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first.size(), kNames.size());
+}
+
+TEST_F(ExportsFixture, AScriptReachesEveryClassUnderItsScriptName) {
+    std::string names = "{";
+    for (const std::string& n : kNames) names += "'" + n + "',";
+    names += "}";
+    Run("names = " + names + R"(
+        missing = {}
+        for _, name in ipairs(names) do
+            local t = _G
+            for part in name:gmatch('[^.]+') do t = type(t) == 'table' and rawget(t, part) or nil end
+            if type(t) ~= 'table' then missing[#missing + 1] = name end
+        end
+    )");
+    EXPECT_EQ(Eval<std::string>("table.concat(missing, ', ')"), "");
+}
+
+TEST_F(ExportsFixture, AStaticWithoutResultReturnsNothingAndANumberArgumentIsChecked) {
+    for (const char* m : {"Recharge", "Ticket", "TelephoneChargeRanking", "LeftRoom", "MatchInfo", "RoomInfo",
+                          "FrameVersion"})
+        EXPECT_EQ(Eval<int>(std::string("select('#', ServerEvent_Wexo.") + m + "())"), 0) << m;
+    EXPECT_EQ(Eval<int>("select('#', ServerEvent_Wexo.RoomType(3))"), 0);
+    EXPECT_EQ(Error("ServerEvent_Wexo.RoomType('three')"),
+              "test:1: bad argument #1 to 'RoomType' (number expected, got string)");
+}
+
+TEST_F(ExportsFixture, TheHallFacadeGivesItsInstalledVolume) {
+    Kaltrin::HallLogicApi::HotFixGetBgMusicVolume = [] { return 0.25f; };
+    EXPECT_FLOAT_EQ(Eval<float>("Kaltrin.HallLogicApi.BgMusicVolume"), 0.25f);
+    Kaltrin::HallLogicApi::HotFixGetBgMusicVolume = nullptr;
+    EXPECT_FLOAT_EQ(Eval<float>("Kaltrin.HallLogicApi.BgMusicVolume"), 0.0f);
+}
+
+TEST_F(ExportsFixture, BoundaryErrorsReachTheScriptWithTheirTexts) {
+    auto go = engine::SceneObject::Create("list");
+    Kaltrin::Lua::Inst()->state().SetItem("go", go);
+    Kaltrin::Lua::Inst()->state().SetItem("view", go->AddComponent<UI::ScrollView>());
+    Run("listener = EventTriggerListener.Get(go)");
+    struct Case {
+        const char* code;
+        const char* text;
+    };
+    const Case cases[] = {
+        // an instance method with an object of another class
+        {"view.ScrollTo(listener, 1)", "Specified cast is not valid."},
+        // a native error's own text
+        {"ListInt():get_Item(0)", "Specified argument was out of the range of valid values."},
+        {"Kaltrin.Utils.PackFiles('../x', 'p')", "the path leaves the persistent folder: ../x"},
+        // writing a read-only property names it
+        {"Kaltrin.GameSession.Instance.assetsDict = {}", "property assetsDict is read-only"},
+        {"HallCore.UserInfo.Gold = 5", "property Gold is read-only"},
+        {"String.Format('{0}', 1, 2, 3, 4)", "No matched override function Format to call"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(Error(c.code).find(c.text), std::string::npos) << c.code << ": " << Error(c.code);
+    EXPECT_EQ(Error("HallCore.UserInfo.Location = 'Chengdu'"), "");
+    EXPECT_EQ(Eval<std::string>("HallCore.UserInfo.Location"), "Chengdu");
+}
+
+}  // namespace
+}  // namespace exports
