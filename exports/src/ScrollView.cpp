@@ -31,6 +31,10 @@ void ScrollView::SetItemCount(int count) {
 void ScrollView::SetScrollPosition(float position) {
     if (!std::isfinite(position)) return;
     const float from = position_;
+    if (loop && itemCount_ > 0) {
+        // One turn of the wheel is as good as any other.
+        position = std::fmod(position, itemCount_ * Stride());
+    }
     position_ = loop ? position : std::clamp(position, 0.0f, MaxPosition());
     if (position_ == from) return;
     Layout(false);
@@ -71,8 +75,11 @@ engine::Handle<engine::Transform> ScrollView::Cell(int i) {
 
 void ScrollView::Layout(bool all) {
     const float stride = Stride();
-    const int first = static_cast<int>(std::floor(position_ / stride));
-    const int fit = std::min(kMaxCells, static_cast<int>(std::ceil(viewSize / stride)) + 1);
+    // Every item that overlaps the viewport, in doubles: a script may set any sizes.
+    const double firstAt = std::floor(static_cast<double>(position_) / stride);
+    const double lastAt = std::ceil((static_cast<double>(position_) + std::max(0.0f, viewSize)) / stride) - 1;
+    const int fit = static_cast<int>(std::clamp(lastAt - firstAt + 1, 0.0, static_cast<double>(kMaxCells)));
+    const int first = static_cast<int>(std::clamp(firstAt, -1e9, 1e9));
     std::vector<int> items;
     for (int k = 0; k < fit; ++k) {
         const int i = first + k;

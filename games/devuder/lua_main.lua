@@ -18,6 +18,7 @@ function Game.Start()
         Kaltrin.PathManager.GetBuiltinLuaDirForGame("DevUder"), tostring(Game.greeting)))
     require("chat_demo").Run()
     require("dice_demo").Start(Game.this)
+    require("exports_demo").Run()
 end
 
 return Game

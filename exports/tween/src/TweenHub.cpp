@@ -175,6 +175,7 @@ void TweenHub::Reset() {
     const std::vector<Tween::Ptr> tweens = std::move(hub.tweens);
     hub.tweens.clear();
     for (const Tween::Ptr& t : tweens) t->Kill(false);
+    if (hub.driver) engine::Object::DestroyImmediate(hub.driver->sceneObject());
     hub.driver = {};
     hub.timeScale = 1;
     hub.defaultEase = Ease::OutQuad;
