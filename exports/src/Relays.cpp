@@ -10,12 +10,11 @@ bool PointerClickEventPasser::OnPointerClick(const PointerEventData& data) {
     for (auto t = transform()->parent(); t; t = t->parent()) {
         const auto go = t->sceneObject();
         // Found before any is called: a callback may destroy the object and the others with it.
-        const auto trigger = go->GetComponent<EventTriggerListener>();
-        const auto listener = go->GetComponent<Kaltrin::EventListener>();
+        const auto relays = go->GetComponents<PointerRelay>();
         const auto pointer = go->GetComponent<Kaltrin::PointerEventListener>();
-        if (!trigger && !listener && !pointer) continue;
-        if (trigger) trigger->OnPointerClick(data);
-        if (listener) listener->OnPointerClick(data);
+        if (relays.empty() && !pointer) continue;
+        for (const auto& r : relays)
+            if (r) r->OnPointerClick(data);
         if (pointer) pointer->OnPointerClick(data);
         return true;
     }

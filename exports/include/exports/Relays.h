@@ -36,16 +36,12 @@ engine::Handle<T> GetOrAdd(const ObjectHandle& go) {
     return go->AddComponent<T>();
 }
 
-class EventTriggerListener : public engine::Behaviour {
+// The pointer, drag and select events that the click relays share; each callback gets the relay's
+// object.
+class PointerRelay : public engine::Behaviour {
   public:
-    static constexpr const char* kScriptName = "EventTriggerListener";
-
-    static engine::Handle<EventTriggerListener> Get(ObjectHandle go) {
-        return GetOrAdd<EventTriggerListener>(go);
-    }
-
     ObjectCallback onClick, onDown, onEnter, onExit, onUp, onSelect, onUpdateSelect, onBeginDrag, onDrag,
-        onEndDrag, onDrop, onScroll, onMove, onSubmit, onCancel;
+        onEndDrag;
 
     void OnPointerClick(const PointerEventData&) { Raise(onClick, sceneObject()); }
     void OnPointerDown(const PointerEventData&) { Raise(onDown, sceneObject()); }
@@ -57,15 +53,11 @@ class EventTriggerListener : public engine::Behaviour {
     void OnBeginDrag(const PointerEventData&) { Raise(onBeginDrag, sceneObject()); }
     void OnDrag(const PointerEventData&) { Raise(onDrag, sceneObject()); }
     void OnEndDrag(const PointerEventData&) { Raise(onEndDrag, sceneObject()); }
-    void OnDrop(const PointerEventData&) { Raise(onDrop, sceneObject()); }
-    void OnScroll(const PointerEventData&) { Raise(onScroll, sceneObject()); }
-    void OnMove() { Raise(onMove, sceneObject()); }
-    void OnSubmit() { Raise(onSubmit, sceneObject()); }
-    void OnCancel() { Raise(onCancel, sceneObject()); }
 
-    template <class D>
-    static void Describe(D& d) {
-        using T = EventTriggerListener;
+  protected:
+    // The shared part of a relay's script surface (its class is T).
+    template <class T, class D>
+    static void DescribeRelay(D& d) {
         d.template base<engine::Behaviour>();
         d.template staticMethod<&T::Get>("Get");
         d.template field<&T::onClick>("onClick");
@@ -78,6 +70,29 @@ class EventTriggerListener : public engine::Behaviour {
         d.template field<&T::onBeginDrag>("onBeginDrag");
         d.template field<&T::onDrag>("onDrag");
         d.template field<&T::onEndDrag>("onEndDrag");
+    }
+};
+
+class EventTriggerListener : public PointerRelay {
+  public:
+    static constexpr const char* kScriptName = "EventTriggerListener";
+
+    static engine::Handle<EventTriggerListener> Get(ObjectHandle go) {
+        return GetOrAdd<EventTriggerListener>(go);
+    }
+
+    ObjectCallback onDrop, onScroll, onMove, onSubmit, onCancel;
+
+    void OnDrop(const PointerEventData&) { Raise(onDrop, sceneObject()); }
+    void OnScroll(const PointerEventData&) { Raise(onScroll, sceneObject()); }
+    void OnMove() { Raise(onMove, sceneObject()); }
+    void OnSubmit() { Raise(onSubmit, sceneObject()); }
+    void OnCancel() { Raise(onCancel, sceneObject()); }
+
+    template <class D>
+    static void Describe(D& d) {
+        using T = EventTriggerListener;
+        DescribeRelay<T>(d);
         d.template field<&T::onDrop>("onDrop");
         d.template field<&T::onScroll>("onScroll");
         d.template field<&T::onMove>("onMove");
@@ -147,9 +162,9 @@ class PointerClickEventPasser : public engine::Behaviour {
 
 namespace Kaltrin {
 
-// Pointer, drag, select, trigger and collision events; each callback gets the relay's object (and,
-// for trigger and collision events, the other object).
-class EventListener : public engine::Behaviour {
+// Pointer, drag, select, trigger and collision events; trigger and collision callbacks also get
+// the other object.
+class EventListener : public exports::PointerRelay {
   public:
     static constexpr const char* kScriptName = "Kaltrin.EventListener";
     using VoidDelegate = exports::ObjectCallback;
@@ -159,20 +174,8 @@ class EventListener : public engine::Behaviour {
         return exports::GetOrAdd<EventListener>(go);
     }
 
-    VoidDelegate onClick, onDown, onEnter, onExit, onUp, onSelect, onUpdateSelect, onDrag, onBeginDrag,
-        onEndDrag;
     ObjectDelegate onTriggerEnter, onTriggerExit, onCollisionEnter, onCollisionExit;
 
-    void OnPointerClick(const exports::PointerEventData&) { exports::Raise(onClick, sceneObject()); }
-    void OnPointerDown(const exports::PointerEventData&) { exports::Raise(onDown, sceneObject()); }
-    void OnPointerEnter(const exports::PointerEventData&) { exports::Raise(onEnter, sceneObject()); }
-    void OnPointerExit(const exports::PointerEventData&) { exports::Raise(onExit, sceneObject()); }
-    void OnPointerUp(const exports::PointerEventData&) { exports::Raise(onUp, sceneObject()); }
-    void OnSelect() { exports::Raise(onSelect, sceneObject()); }
-    void OnUpdateSelected() { exports::Raise(onUpdateSelect, sceneObject()); }
-    void OnDrag(const exports::PointerEventData&) { exports::Raise(onDrag, sceneObject()); }
-    void OnBeginDrag(const exports::PointerEventData&) { exports::Raise(onBeginDrag, sceneObject()); }
-    void OnEndDrag(const exports::PointerEventData&) { exports::Raise(onEndDrag, sceneObject()); }
     void OnTriggerEnter(exports::ObjectHandle other) { exports::Raise(onTriggerEnter, sceneObject(), other); }
     void OnTriggerExit(exports::ObjectHandle other) { exports::Raise(onTriggerExit, sceneObject(), other); }
     void OnCollisionEnter(exports::ObjectHandle other) {
@@ -185,18 +188,7 @@ class EventListener : public engine::Behaviour {
     template <class D>
     static void Describe(D& d) {
         using T = EventListener;
-        d.template base<engine::Behaviour>();
-        d.template staticMethod<&T::Get>("Get");
-        d.template field<&T::onClick>("onClick");
-        d.template field<&T::onDown>("onDown");
-        d.template field<&T::onEnter>("onEnter");
-        d.template field<&T::onExit>("onExit");
-        d.template field<&T::onUp>("onUp");
-        d.template field<&T::onSelect>("onSelect");
-        d.template field<&T::onUpdateSelect>("onUpdateSelect");
-        d.template field<&T::onDrag>("onDrag");
-        d.template field<&T::onBeginDrag>("onBeginDrag");
-        d.template field<&T::onEndDrag>("onEndDrag");
+        DescribeRelay<T>(d);
         d.template field<&T::onTriggerEnter>("onTriggerEnter");
         d.template field<&T::onTriggerExit>("onTriggerExit");
         d.template field<&T::onCollisionEnter>("onCollisionEnter");
