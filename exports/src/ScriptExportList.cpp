@@ -19,6 +19,7 @@
 #include "host/LuaDebug.h"
 #include "host/Messenger.h"
 #include "host/PathManager.h"
+#include "scene/ChatPanelBehaviour.h"
 #include "scene/ServerEvent_Wexo.h"
 #include "scene/SettingDialog_nubri.h"
 #include "script/Bind.h"
@@ -34,6 +35,7 @@ std::vector<script::RegisterFn> ScriptExportList::GetExportList() {
     return {
         &Register<scene::ServerEvent_Wexo>,
         &Register<scene::SettingDialog_nubri>,
+        &Register<scene::ChatPanelBehaviour>,
         &Register<EventTriggerListener>,
         &Register<OnPressListener>,
         &Register<PointerClickEventPasser>,

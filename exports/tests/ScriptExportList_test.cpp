@@ -9,6 +9,7 @@
 
 #include "ExportsFixture.h"
 #include "exports/ScrollView.h"
+#include "scene/ChatPanelBehaviour.h"
 #include "host/HallLogicApi.h"
 
 namespace exports {
@@ -20,6 +21,7 @@ using testing::ExportsFixture;
 const std::vector<std::string> kNames = {
     "ServerEvent_Wexo",
     "SettingDialog_nubri",
+    "ChatPanelBehaviour",
     "EventTriggerListener",
     "OnPressListener",
     "PointerClickEventPasser",
@@ -105,6 +107,19 @@ TEST_F(ExportsFixture, AStaticWithoutResultReturnsNothingAndANumberArgumentIsChe
     EXPECT_EQ(Eval<int>("select('#', ServerEvent_Wexo.RoomType(3))"), 0);
     EXPECT_EQ(Error("ServerEvent_Wexo.RoomType('three')"),
               "test:1: bad argument #1 to 'RoomType' (number expected, got string)");
+}
+
+TEST_F(ExportsFixture, TheChatPanelsStaticsAreOnItsClassTableAndItsMethodsOnEveryPanel) {
+    auto& state = Kaltrin::Lua::Inst()->state();
+    state.SetItem("a", engine::SceneObject::Create("a")->AddComponent<scene::ChatPanelBehaviour>());
+    state.SetItem("b", engine::SceneObject::Create("b")->AddComponent<scene::ChatPanelBehaviour>());
+    Run("a:SetPhrases({'hi'}) b:SetPhrases({'gg', 'wp'})");
+    EXPECT_EQ(Eval<std::string>("a.phrases[1] .. b.phrases[2]"), "hiwp");
+    EXPECT_EQ(Eval<std::string>("ChatPanelBehaviour.GetEmojiName('/:D')"), "ChatPanel_Emoji_Teeth");
+    EXPECT_NE(Error("a.PhraseContent = nil").find("property PhraseContent is read-only"), std::string::npos);
+    // A native error raised by the member reaches the script with its text.
+    EXPECT_NE(Error("ChatPanelBehaviour.GetEmojiName(nil)").find("Object reference not set to an instance"),
+              std::string::npos);
 }
 
 TEST_F(ExportsFixture, TheHallFacadeGivesItsInstalledVolume) {
