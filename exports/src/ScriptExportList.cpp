@@ -14,14 +14,17 @@
 #include "framework/GuardedPrefs.h"
 #include "host/GameSession.h"
 #include "host/HallLogicApi.h"
+#include "host/ImageTitle.h"
 #include "host/Lua.h"
 #include "host/LuaBehaviour.h"
 #include "host/LuaDebug.h"
 #include "host/Messenger.h"
 #include "host/PathManager.h"
 #include "scene/ChatPanelBehaviour.h"
+#include "scene/MJ_ShaiZiControl.h"
 #include "scene/ServerEvent_Wexo.h"
 #include "scene/SettingDialog_nubri.h"
+#include "scene/ShakeCamera.h"
 #include "script/Bind.h"
 #include "script/Bridge.h"
 #include "script/Engine.h"
@@ -34,6 +37,9 @@ std::vector<script::RegisterFn> ScriptExportList::GetExportList() {
     using script::Register;
     return {
         &Register<scene::ServerEvent_Wexo>,
+        &Register<scene::ShakeCamera_Wexo>,
+        &Register<scene::MJ_ShaiZiControl>,
+        &Register<scene::ShakeCamera>,
         &Register<scene::SettingDialog_nubri>,
         &Register<scene::ChatPanelBehaviour>,
         &Register<EventTriggerListener>,
@@ -58,6 +64,7 @@ std::vector<script::RegisterFn> ScriptExportList::GetExportList() {
         &Register<Kaltrin::PointerEventListener>,
         &Register<UI::ScrollView>,
         &Register<UI::UIEffectGradient>,
+        &Register<Kaltrin::ImageTitle>,
         &Register<HallCore::ImageAtlas>,
         &Register<HallCore::HelperWebImage>,
         &Register<HallCore::UserInfo>,

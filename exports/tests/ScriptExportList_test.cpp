@@ -9,8 +9,9 @@
 
 #include "ExportsFixture.h"
 #include "exports/ScrollView.h"
-#include "scene/ChatPanelBehaviour.h"
 #include "host/HallLogicApi.h"
+#include "scene/ChatPanelBehaviour.h"
+#include "scene/MJ_ShaiZiControl.h"
 
 namespace exports {
 namespace {
@@ -20,6 +21,9 @@ using testing::ExportsFixture;
 // The script names in the list's order.
 const std::vector<std::string> kNames = {
     "ServerEvent_Wexo",
+    "ShakeCamera_Wexo",
+    "MJ_ShaiZiControl",
+    "ShakeCamera",
     "SettingDialog_nubri",
     "ChatPanelBehaviour",
     "EventTriggerListener",
@@ -44,6 +48,7 @@ const std::vector<std::string> kNames = {
     "Kaltrin.PointerEventListener",
     "UI.ScrollView",
     "UI.UIEffectGradient",
+    "HallCore.ImageTitle",
     "HallCore.ImageAtlas",
     "HallCore.HelperWebImage",
     "HallCore.UserInfo",
@@ -82,7 +87,8 @@ TEST(ScriptExportListTest, EveryCallBuildsANewArrayOfTheSameEntries) {
     const auto second = ScriptExportList::GetExportList();
     EXPECT_NE(first.data(), second.data());
     EXPECT_EQ(first, second);
-    EXPECT_EQ(first.size(), kNames.size());
+    EXPECT_EQ(first.size(), 60u);
+    EXPECT_EQ(kNames.size(), 60u);
 }
 
 TEST_F(ExportsFixture, AScriptReachesEveryClassUnderItsScriptName) {
@@ -120,6 +126,14 @@ TEST_F(ExportsFixture, TheChatPanelsStaticsAreOnItsClassTableAndItsMethodsOnEver
     // A native error raised by the member reaches the script with its text.
     EXPECT_NE(Error("ChatPanelBehaviour.GetEmojiName(nil)").find("Object reference not set to an instance"),
               std::string::npos);
+}
+
+TEST_F(ExportsFixture, WritingTheDicesSpeedChangesTheField) {
+    auto dice = engine::SceneObject::Create("dice")->AddComponent<scene::MJ_ShaiZiControl>();
+    Kaltrin::Lua::Inst()->state().SetItem("dice", dice);
+    Run("dice.speed = 12.5");
+    EXPECT_FLOAT_EQ(dice->speed, 12.5f);
+    EXPECT_FLOAT_EQ(Eval<float>("dice.speed"), 12.5f);
 }
 
 TEST_F(ExportsFixture, TheHallFacadeGivesItsInstalledVolume) {

@@ -5,6 +5,7 @@
 #include "framework/GuardedPrefs.h"
 #include "host/GameSession.h"
 #include "host/HallLogicApi.h"
+#include "host/ImageTitle.h"
 #include "host/Lua.h"
 #include "host/LuaBehaviour.h"
 #include "host/LuaDebug.h"
@@ -28,6 +29,7 @@ inline std::vector<script::RegisterFn> HostClasses() {
         &script::Register<Messenger>,
         &script::Register<PathManager>,
         &script::Register<framework::GuardedPrefs>,
+        &script::Register<ImageTitle>,
     };
 }
 

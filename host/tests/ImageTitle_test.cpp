@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "HostClasses.h"
 #include "common/Errors.h"
-#include "host/BootExports.h"
 #include "host/Lua.h"
 #include "script/Error.h"
 
@@ -80,7 +80,7 @@ TEST_F(ImageTitleTest, AnAbsentNameIsAnArgumentError) {
 }
 
 TEST_F(ImageTitleTest, ScriptsUseTheLookupUnderItsScriptName) {
-    AddBootExportList();
+    testing::AddHostClasses();
     const Handle<Sprite> three = MakeSprite("num_3");
     title->Images = {three};
     script::State& lua = Lua::Inst()->state();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "SceneClasses.h"
 #include "SceneFixture.h"
 #include "host/HelperTimer.h"
 #include "host/ImageTitle.h"

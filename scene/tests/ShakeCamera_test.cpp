@@ -4,6 +4,7 @@
 #include <engine/ui/Camera.h>
 #include <gtest/gtest.h>
 
+#include "SceneClasses.h"
 #include "host/Lua.h"
 #include "scene/ResetForTests.h"
 #include "scene/SceneComponents.h"
