@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "analytics/OstrelReq.h"
@@ -50,7 +49,7 @@ void BM_Pack(benchmark::State& state) {
     LaunchBRMsgReq record = FullRecord();
     if (record.Pack() != HandPacked(record, 7, 42, 1)) std::abort();  // both must write the same bytes
     benchsupport::Interleave(
-        state, 2000,
+        state, 10000,
         [&] {
             auto bytes = record.Pack();
             benchmark::DoNotOptimize(bytes->data());

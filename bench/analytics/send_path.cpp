@@ -86,7 +86,7 @@ void BM_Frame(benchmark::State& state) {
     const uint16_t n = Framing::Frame(record, 6, 18, ours);
     if (n != HandFrame(record, f, theirs) || ours != theirs) std::abort();  // the same bytes
     benchsupport::Interleave(
-        state, 2000,
+        state, 10000,
         [&] {
             benchmark::DoNotOptimize(Framing::Frame(record, 6, 18, ours));
             benchmark::ClobberMemory();
