@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analytics/OstrelReq.h"
+#include "hand_record.h"
 #include "support/Interleave.h"
 
 namespace {
@@ -19,29 +20,11 @@ LaunchBRMsgReq FullRecord() {
                           std::string(480, 'x'));
 }
 
-// The same bytes, laid out by hand: every integer is little-endian, as is the host.
+// The same bytes, laid out by hand.
 ByteArray HandPacked(const LaunchBRMsgReq& r, uint16_t channel, int32_t uid, int32_t platform) {
     ByteArray out(24 + r.eventIdLen + r.macLen + r.deviceModelLen + r.deviceSystemLen + r.clientVersionLen +
                   r.ipLen + r.extraDataLen);
-    uint8_t* p = out.data();
-    auto put = [&p](const void* src, size_t n) {
-        std::memcpy(p, src, n);
-        p += n;
-    };
-    auto text = [&](uint16_t len, const ByteArray& bytes) {
-        put(&len, 2);
-        put(bytes.data(), len);
-    };
-    text(r.eventIdLen, r.eventIdByte);
-    put(&channel, 2);
-    put(&uid, 4);
-    put(&platform, 4);
-    text(r.macLen, r.macByte);
-    text(r.deviceModelLen, r.deviceModelByte);
-    text(r.deviceSystemLen, r.deviceSystemByte);
-    text(r.clientVersionLen, r.clientVersionByte);
-    text(r.ipLen, r.ipByte);
-    text(r.extraDataLen, r.extraDataByte);
+    benchhand::PutRecordBody(r, channel, uid, platform, out.data());
     return out;
 }
 

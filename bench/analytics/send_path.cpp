@@ -22,6 +22,7 @@
 #include "analytics/SocketManager.h"
 #include "analytics/TextUtils.h"
 #include "collector/Collector.h"
+#include "hand_record.h"
 #include "support/Interleave.h"
 
 namespace {
@@ -51,32 +52,8 @@ OstrelReq Record(const Fields& f) {
 // By hand: a zeroed buffer, the body's fields copied in in wire order, the mask, the header.
 uint16_t HandFrame(const OstrelReq& r, const Fields& f, Framing::SendBuffer& buf) {
     buf.fill(0);
-    uint8_t* p = buf.data() + Ostrel::MSG_HEAD_SIZE;
-    auto put = [&p](const void* src, size_t n) {
-        std::memcpy(p, src, n);
-        p += n;
-    };
-    auto text = [&](uint16_t len, const Ostrel::ByteArray& bytes) {
-        put(&len, 2);
-        put(bytes.data(), len);
-    };
-    text(r.eventIdLen, r.eventIdByte);
-    put(&f.channel, 2);
-    put(&f.uid, 4);
-    put(&f.platform, 4);
-    text(r.macLen, r.macByte);
-    text(r.deviceModelLen, r.deviceModelByte);
-    text(r.deviceSystemLen, r.deviceSystemByte);
-    text(r.clientVersionLen, r.clientVersionByte);
-    text(r.ipLen, r.ipByte);
-    text(r.extraDataLen, r.extraDataByte);
-    const auto length = static_cast<uint16_t>(p - buf.data());
-    for (uint8_t* b = buf.data() + Ostrel::MSG_HEAD_SIZE; b < p; ++b) *b ^= Ostrel::MSG_BODY_MASK;
-    buf[0] = static_cast<uint8_t>(length & 0xFF);
-    buf[1] = static_cast<uint8_t>((length >> 8) | Ostrel::MSG_LEN_FLAG);
-    buf[2] = static_cast<uint8_t>(6 << 2);
-    buf[3] = 18;
-    return length;
+    return benchhand::MaskAndHead(
+        buf, benchhand::PutRecordBody(r, f.channel, f.uid, f.platform, buf.data() + Ostrel::MSG_HEAD_SIZE));
 }
 
 void BM_Frame(benchmark::State& state) {
@@ -134,13 +111,7 @@ uint16_t HandBuild(const Fields& f, Framing::SendBuffer& buf) {
     text(f.clientVersion, OstrelReq::CLIENT_VERSION_CAP);
     text(f.ip, OstrelReq::IP_CAP);
     text(f.extra, OstrelReq::EXTRA_CAP);
-    const auto length = static_cast<uint16_t>(p - buf.data());
-    for (uint8_t* b = buf.data() + Ostrel::MSG_HEAD_SIZE; b < p; ++b) *b ^= Ostrel::MSG_BODY_MASK;
-    buf[0] = static_cast<uint8_t>(length & 0xFF);
-    buf[1] = static_cast<uint8_t>((length >> 8) | Ostrel::MSG_LEN_FLAG);
-    buf[2] = static_cast<uint8_t>(6 << 2);
-    buf[3] = 18;
-    return length;
+    return benchhand::MaskAndHead(buf, p);
 }
 
 void BM_Burying(benchmark::State& state) {
