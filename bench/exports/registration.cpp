@@ -6,6 +6,7 @@
 #include <engine/Engine.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,7 +74,11 @@ void BM_CreateState(benchmark::State& state) {
     const int functions = registered.functions - plain.functions;
     const int tables = std::max(1, registered.tables - plain.tables);
     std::vector<std::string> names;
-    for (int i = 0; i < functions; ++i) names.push_back("f" + std::to_string(i));
+    for (int i = 0; i < functions; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%d", i);
+        names.emplace_back(name);
+    }
 
     auto measured = [] {
         script::State s;

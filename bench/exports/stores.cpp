@@ -12,7 +12,7 @@
 namespace {
 
 constexpr std::size_t kBytes = 1024;
-constexpr std::size_t kBatch = 1 << 14;
+constexpr std::size_t kBatch = 1 << 17;
 
 template <class T>
 void BM_Store(benchmark::State& state) {
@@ -35,15 +35,15 @@ void BM_Store(benchmark::State& state) {
     benchsupport::Interleave(state, kBatch, store, copy);
 }
 
-BENCHMARK(BM_Store<std::int64_t>)->Name("MoveToBytes/int64")->Iterations(400);
-BENCHMARK(BM_Store<std::uint64_t>)->Name("MoveToBytes/uint64")->Iterations(400);
-BENCHMARK(BM_Store<std::int32_t>)->Name("MoveToBytes/int32")->Iterations(400);
-BENCHMARK(BM_Store<std::uint32_t>)->Name("MoveToBytes/uint32")->Iterations(400);
-BENCHMARK(BM_Store<float>)->Name("MoveToBytes/float")->Iterations(400);
-BENCHMARK(BM_Store<double>)->Name("MoveToBytes/double")->Iterations(400);
-BENCHMARK(BM_Store<std::int16_t>)->Name("MoveToBytes/int16")->Iterations(400);
-BENCHMARK(BM_Store<std::uint16_t>)->Name("MoveToBytes/uint16")->Iterations(400);
-BENCHMARK(BM_Store<std::int8_t>)->Name("MoveToBytes/int8")->Iterations(400);
+BENCHMARK(BM_Store<std::int64_t>)->Name("MoveToBytes/int64")->Iterations(200);
+BENCHMARK(BM_Store<std::uint64_t>)->Name("MoveToBytes/uint64")->Iterations(200);
+BENCHMARK(BM_Store<std::int32_t>)->Name("MoveToBytes/int32")->Iterations(200);
+BENCHMARK(BM_Store<std::uint32_t>)->Name("MoveToBytes/uint32")->Iterations(200);
+BENCHMARK(BM_Store<float>)->Name("MoveToBytes/float")->Iterations(200);
+BENCHMARK(BM_Store<double>)->Name("MoveToBytes/double")->Iterations(200);
+BENCHMARK(BM_Store<std::int16_t>)->Name("MoveToBytes/int16")->Iterations(200);
+BENCHMARK(BM_Store<std::uint16_t>)->Name("MoveToBytes/uint16")->Iterations(200);
+BENCHMARK(BM_Store<std::int8_t>)->Name("MoveToBytes/int8")->Iterations(200);
 
 }  // namespace
 
