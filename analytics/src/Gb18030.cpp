@@ -173,20 +173,37 @@ bool Trails(std::uint8_t a, std::uint8_t b) {
     return ((a ^ 0x80) | (b ^ 0x80)) < 0x40;
 }
 
+// The part of out that one conversion writes into: sized for the worst case up front, then cut
+// to what was written, or back to where it stood when the conversion gives up.
+class Appender {
+  public:
+    Appender(std::string& out, std::size_t worst) : out_(out), start_(out.size()) {
+        out_.resize(start_ + worst);
+        o = out_.data() + start_;
+    }
+    bool Fail() {
+        out_.resize(start_);
+        return false;
+    }
+    bool Done() {
+        out_.resize(static_cast<std::size_t>(o - out_.data()));
+        return true;
+    }
+    char* o;
+
+  private:
+    std::string& out_;
+    std::size_t start_;
+};
+
 }  // namespace
 
 bool EncodeWellFormed(std::string_view text, std::string& out) {
     const Tables& t = Get();
     const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
     const std::size_t n = text.size();
-    const std::size_t start = out.size();
-    out.resize(start + n * 2);  // no character takes more than twice its UTF-8 length
-    char* const base = out.data() + start;
-    char* o = base;
-    const auto fail = [&] {
-        out.resize(start);
-        return false;
-    };
+    Appender w(out, n * 2);  // no character takes more than twice its UTF-8 length
+    char*& o = w.o;
     for (std::size_t i = 0; i < n;) {
         const std::uint8_t b = p[i];
         if (b < 0x80) {
@@ -202,22 +219,22 @@ bool EncodeWellFormed(std::string_view text, std::string& out) {
         // surrogates are told by the value they decode to.
         if ((b & 0xF0) == 0xE0 && i + 2 < n && Trails(p[i + 1], p[i + 2])) {
             c = (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
-            if (c < 0x800 || (c & 0xF800) == 0xD800) return fail();
+            if (c < 0x800 || (c & 0xF800) == 0xD800) return w.Fail();
             len = 3;
         } else if ((b & 0xE0) == 0xC0 && i + 1 < n && Trails(p[i + 1], 0x80)) {
             c = (b & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
-            if (c < 0x80) return fail();
+            if (c < 0x80) return w.Fail();
             len = 2;
         } else if ((b & 0xF8) == 0xF0 && i + 3 < n && Trails(p[i + 1], p[i + 2]) && Trails(p[i + 3], 0x80)) {
             c = (b & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu);
-            if (c < 0x10000 || c > 0x10FFFF) return fail();
+            if (c < 0x10000 || c > 0x10FFFF) return w.Fail();
             len = 4;
         } else {
-            return fail();
+            return w.Fail();
         }
         if (c < 0x10000) {
             const Chunk& e = t.encode[c];
-            if (e[0] == 0) return fail();
+            if (e[0] == 0) return w.Fail();
             std::memcpy(o, e.data(), 4);  // the output has room: no character grows by more
             o += e[1] < 0x40 ? 4 : 2;
         } else {
@@ -232,22 +249,15 @@ bool EncodeWellFormed(std::string_view text, std::string& out) {
         }
         i += len;
     }
-    out.resize(start + static_cast<std::size_t>(o - base));
-    return true;
+    return w.Done();
 }
 
 bool DecodeRegular(std::span<const std::uint8_t> data, std::string& out) {
     const Tables& t = Get();
     const std::uint8_t* p = data.data();
     const std::size_t n = data.size();
-    const std::size_t start = out.size();
-    out.resize(start + n + n / 2 + 4);  // two bytes become at most three, four at most four
-    char* const base = out.data() + start;
-    char* o = base;
-    const auto fail = [&] {
-        out.resize(start);
-        return false;
-    };
+    Appender w(out, n + n / 2 + 4);  // two bytes become at most three, four at most four
+    char*& o = w.o;
     for (std::size_t i = 0; i < n;) {
         const std::uint8_t b1 = p[i];
         if (b1 < 0x80) {
@@ -262,33 +272,32 @@ bool DecodeRegular(std::span<const std::uint8_t> data, std::string& out) {
             i += run;
             continue;
         }
-        if (b1 > 0xFE || b1 == 0x80 || i + 1 >= n) return fail();
+        if (b1 > 0xFE || b1 == 0x80 || i + 1 >= n) return w.Fail();
         const std::uint8_t b2 = p[i + 1];
         if (b2 >= 0x40 && b2 <= 0xFE) {
             const Chunk& u = t.decode2[Index2(b1, b2)];
-            if (u[3] == 0) return fail();
+            if (u[3] == 0) return w.Fail();
             std::memcpy(o, u.data(), 4);  // room for it: see the resize above
             o += u[3];
             i += 2;
             continue;
         }
-        if (b2 < 0x30 || b2 > 0x39 || i + 3 >= n) return fail();
+        if (b2 < 0x30 || b2 > 0x39 || i + 3 >= n) return w.Fail();
         const std::uint8_t b3 = p[i + 2], b4 = p[i + 3];
-        if (b3 < 0x81 || b3 > 0xFE || b4 < 0x30 || b4 > 0x39) return fail();
+        if (b3 < 0x81 || b3 > 0xFE || b4 < 0x30 || b4 > 0x39) return w.Fail();
         std::uint32_t c;
         if (b1 < kSupplementaryLead) {
             const std::uint32_t lin = Linear(b1, b2, b3, b4);
-            if (lin >= kBmpLinear || t.decode4[lin] == 0) return fail();
+            if (lin >= kBmpLinear || t.decode4[lin] == 0) return w.Fail();
             c = t.decode4[lin];
         } else {
             c = 0x10000 + Linear(b1, b2, b3, b4) - Linear(kSupplementaryLead, 0x30, 0x81, 0x30);
-            if (c > 0x10FFFF) return fail();
+            if (c > 0x10FFFF) return w.Fail();
         }
         o = PutUtf8(o, c);
         i += 4;
     }
-    out.resize(start + static_cast<std::size_t>(o - base));
-    return true;
+    return w.Done();
 }
 
 }  // namespace Ostrel::Utils::gb18030
