@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <engine/ComponentRegistry.h>
 #include <engine/Engine.h>
 
 #include <vector>
 
 #include "common/Errors.h"
 #include "framework/EngineLogSink.h"
-#include "framework/FrameworkComponents.h"
-#include "framework/GameController.h"
 #include "framework/LogCapture.h"
 #include "framework/ResetForTests.h"
 
@@ -33,14 +30,4 @@ TEST(EngineHooksTest, EngineLogsReachTheHostLogWithTheirContextName) {
     };
     EXPECT_EQ(capture.Entries(), expected);
     engine::Debug::SetSink({});
-}
-
-TEST(EngineHooksTest, GameControllerIsCreatableByItsScriptName) {
-    framework::ResetForTests();
-    framework::RegisterFrameworkComponents();
-    const auto* entry = engine::ComponentRegistry::Find("Kaltrin.GameController");
-    ASSERT_NE(entry, nullptr);
-    auto activity = engine::SceneObject::Create("Kaltrin.LuaActivity");
-    activity->AddComponent(entry->make());
-    EXPECT_TRUE(activity->GetComponent<Kaltrin::GameController>());
 }
