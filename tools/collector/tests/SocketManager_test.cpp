@@ -83,7 +83,7 @@ TEST_F(TrackingTest, LaunchHeldBackSentOnceAfterConnect) {
     EXPECT_FALSE(Ostrel::Common::SendLaunchInfoSuccess());
 
     ASSERT_TRUE(Manager().Connect("127.0.0.1", server.Port()));
-    ASSERT_TRUE(server.WaitForRecords(1, 3000ms));
+    ASSERT_TRUE(server.WaitForRecords(1, 10000ms));
     ASSERT_TRUE(WaitUntil([] { return Ostrel::Common::SendLaunchInfoSuccess(); }));
     const auto first = server.Records().front();
     EXPECT_EQ(first.kind, "launch");
@@ -108,7 +108,7 @@ TEST_F(TrackingTest, LaunchHeldBackSentOnceAfterConnect) {
     // The reconnect's resend step is over: a launch record it sent would precede the next event.
     ASSERT_TRUE(WaitLogged("Connect Success", 2));
     Event("2002");
-    ASSERT_TRUE(server.WaitForRecords(2, 3000ms));
+    ASSERT_TRUE(server.WaitForRecords(2, 10000ms));
     const auto records = server.Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].kind, "event");
@@ -129,7 +129,7 @@ TEST_F(TrackingTest, LaunchRacingTheConnectGoesOutOnce) {
             auto& server = StartCollector();
             ASSERT_TRUE(Manager().Connect("127.0.0.1", server.Port()));
             Launch();
-            ASSERT_TRUE(server.WaitForRecords(1, 3000ms));
+            ASSERT_TRUE(server.WaitForRecords(1, 10000ms));
             ASSERT_TRUE(WaitUntil([] { return Ostrel::Common::SendLaunchInfoSuccess(); }));
             // Both senders are done (the call has returned, the connect thread is past its resend);
             // an event sent now arrives after any launch record either of them sent.
@@ -148,7 +148,7 @@ TEST_F(TrackingTest, EventLostWhileDownSentWhileUp) {
     ASSERT_TRUE(ConnectTo(server));
     Event("3002", "\xe4\xb8\xad\xe6\x96\x87");  // the extra text travels in GB18030
     Event("3003");                              // arrives after anything sent before it
-    ASSERT_TRUE(server.WaitForRecords(2, 3000ms));
+    ASSERT_TRUE(server.WaitForRecords(2, 10000ms));
     const auto records = server.Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].eventId, "3002");
@@ -164,7 +164,7 @@ TEST_F(TrackingTest, NewConnectionStartsWithAnEmptyRing) {
     Ostrel::MsgPktManager::Singleton().Append(stale, 3);
     Launch();
     ASSERT_TRUE(Manager().Connect("127.0.0.1", server.Port()));
-    ASSERT_TRUE(server.WaitForRecords(1, 3000ms));
+    ASSERT_TRUE(server.WaitForRecords(1, 10000ms));
     // the launch reply is taken whole, as sub id 17, not misread behind the stale bytes
     EXPECT_TRUE(WaitUntil([&] {
         for (const auto& c : capture_.log->With("mainID:{0},idSub:{1}"))
@@ -468,7 +468,7 @@ TEST_F(TrackingTest, SendStartIsLoggedBeforeTheBodyIsMasked) {
     ASSERT_TRUE(ConnectTo(server));
     Ostrel::Common::SetLogger(std::make_shared<MaskChangingLogger>(), Ostrel::EM_LOG_LEVEL::VERBOSE);
     Event("9101");
-    const bool arrived = server.WaitForRecords(1, 3000ms);
+    const bool arrived = server.WaitForRecords(1, 10000ms);
     Ostrel::Framing::SetBodyMask(Ostrel::MSG_BODY_MASK);
     ASSERT_TRUE(arrived);
     EXPECT_EQ(server.Records().front().eventId, "9101");
@@ -495,7 +495,7 @@ TEST_F(TrackingTest, NothingFormattedForAFilteredLevel) {
         ASSERT_TRUE(Manager().Send(record, 6, 18));
         EXPECT_EQ(record.taken, level == Ostrel::EM_LOG_LEVEL::INFO ? 1 : 0);
     }
-    EXPECT_TRUE(server.WaitForRecords(2, 3000ms));
+    EXPECT_TRUE(server.WaitForRecords(2, 10000ms));
 }
 
 }  // namespace

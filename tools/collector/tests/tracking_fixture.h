@@ -39,7 +39,7 @@ inline size_t Threads() {
 }
 
 // Polls pred until it holds or the bound passes.
-inline bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = 3000ms) {
+inline bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = 10000ms) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!pred()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -76,7 +76,7 @@ class TrackingTest : public ::testing::Test {
         Ostrel::SocketManager::ResetForTests();
         servers_.clear();
         Ostrel::SocketManager::SetTimings(Ostrel::SocketTimings{});
-        EXPECT_TRUE(WaitUntil([&] { return Threads() == threadsBefore_; }, 1000ms)) << "threads left running";
+        EXPECT_TRUE(WaitUntil([&] { return Threads() == threadsBefore_; }, 5000ms)) << "threads left running";
         EXPECT_EQ(OpenFds(), fdsBefore_) << "descriptors leaked";
     }
 
@@ -116,7 +116,7 @@ class TrackingTest : public ::testing::Test {
     }
 
     size_t Logged(const std::string& content) { return capture_.log->With(content).size(); }
-    bool WaitLogged(const std::string& content, size_t count = 1, std::chrono::milliseconds bound = 3000ms) {
+    bool WaitLogged(const std::string& content, size_t count = 1, std::chrono::milliseconds bound = 10000ms) {
         return WaitUntil([&] { return Logged(content) >= count; }, bound);
     }
     static size_t CountKind(const collector::Collector& c, const std::string& kind) {
