@@ -1,6 +1,7 @@
 #pragma once
 // An event of a UI control (a slider's value change, a button's click) with any number of
-// listeners, called in the order they were added.
+// listeners, called in the order they were added. Copies of an event are the same event: scripts
+// receive a control's event by value, and a listener they add must reach the control.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,26 +20,27 @@ class UIEvent {
     // An empty listener is ignored (id 0).
     ListenerId AddListener(Listener listener) {
         if (!listener) return 0;
-        listeners_.push_back({++lastId_, std::make_shared<Listener>(std::move(listener))});
-        return lastId_;
+        shared_->listeners.push_back({++shared_->lastId, std::make_shared<Listener>(std::move(listener))});
+        return shared_->lastId;
     }
     bool RemoveListener(ListenerId id) {
-        for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
+        auto& listeners = shared_->listeners;
+        for (auto it = listeners.begin(); it != listeners.end(); ++it) {
             if (it->first == id) {
-                listeners_.erase(it);
+                listeners.erase(it);
                 return true;
             }
         }
         return false;
     }
-    void RemoveAllListeners() { listeners_.clear(); }
-    std::size_t listenerCount() const { return listeners_.size(); }
+    void RemoveAllListeners() { shared_->listeners.clear(); }
+    std::size_t listenerCount() const { return shared_->listeners.size(); }
 
     // Calls the listeners present when the call began, even if one of them adds or removes
     // listeners. An error thrown by a listener reaches the caller; later listeners are skipped.
     void Invoke(Args... args) const {
-        if (listeners_.empty()) return;
-        const auto calling = listeners_;
+        if (shared_->listeners.empty()) return;
+        const auto calling = shared_->listeners;
         for (const auto& entry : calling) (*entry.second)(args...);
     }
 
@@ -51,8 +53,11 @@ class UIEvent {
     }
 
   private:
-    std::vector<std::pair<ListenerId, std::shared_ptr<Listener>>> listeners_;
-    ListenerId lastId_ = 0;
+    struct Listeners {
+        std::vector<std::pair<ListenerId, std::shared_ptr<Listener>>> listeners;
+        ListenerId lastId = 0;
+    };
+    std::shared_ptr<Listeners> shared_ = std::make_shared<Listeners>();
 };
 
 }  // namespace engine
