@@ -16,10 +16,15 @@ namespace engine {
 using detail::World;
 
 namespace {
-enum class EntryKind { Text, Sprite, Template, Scene };
+enum class EntryKind { Text, Sprite, Template, Scene, Added };
 
 bool EndsWith(const std::string& s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+const detail::AssetFileKind* AddedKindOf(const std::string& file) {
+    for (const auto& kind : detail::AssetFileKinds())
+        if (EndsWith(file, kind.suffix)) return &kind;
+    return nullptr;
 }
 }  // namespace
 
@@ -30,6 +35,7 @@ struct AssetBundle::Impl {
         std::string name;       // asset or scene name
         std::string scenePath;  // the path without its kind's suffix
         EntryKind kind;
+        AssetFileReader reader = nullptr;  // of an added kind
         Handle<Object> loaded;
         zip_uint64_t size = 0;  // as the archive declares it, checked against the caps
     };
@@ -91,6 +97,9 @@ struct AssetBundle::Impl {
                 e.loaded = Handle<Object>(w.OwnAsset(std::make_unique<Template>(e.name, std::move(desc))));
                 break;
             }
+            case EntryKind::Added:
+                e.loaded = detail::ReadAddedAsset(e.reader, text, Where(e), e.name);
+                break;
             case EntryKind::Scene:
                 return {};
         }
@@ -141,7 +150,7 @@ struct AssetBundle::Impl {
             if (total > settings.maxBundleBytes)
                 return origin + ": the entries inflate to more than the cap of " +
                        std::to_string(settings.maxBundleBytes) + " bytes";
-            Entry e{static_cast<zip_uint64_t>(i), path, {}, {}, EntryKind::Text, {}, st.size};
+            Entry e{static_cast<zip_uint64_t>(i), path, {}, {}, EntryKind::Text, nullptr, {}, st.size};
             std::string file = detail::LastSegment(path);
             auto strip = [&](std::string_view suffix) {
                 e.name = file.substr(0, file.size() - suffix.size());
@@ -156,6 +165,10 @@ struct AssetBundle::Impl {
             } else if (EndsWith(file, ".sprite.json")) {
                 e.kind = EntryKind::Sprite;
                 strip(".sprite.json");
+            } else if (const auto* kind = AddedKindOf(file)) {
+                e.kind = EntryKind::Added;
+                e.reader = kind->reader;
+                strip(kind->suffix);
             } else {
                 auto dot = file.find_last_of('.');
                 e.name = dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);

@@ -21,6 +21,37 @@ Handle<Object> AdoptAsset(std::unique_ptr<Object> asset) {
     return Handle<Object>(World::Get().OwnAsset(std::move(asset)));
 }
 
+namespace {
+std::vector<detail::AssetFileKind>& Kinds() {
+    static std::vector<detail::AssetFileKind> kinds;
+    return kinds;
+}
+}  // namespace
+
+void AddAssetFileKind(std::string suffix, AssetFileReader reader) {
+    if (suffix.empty() || !reader)
+        throw common::ArgumentException("an asset file kind needs a suffix and a reader");
+    auto& kinds = Kinds();
+    for (auto& kind : kinds) {
+        if (kind.suffix == suffix) {
+            kind.reader = reader;
+            return;
+        }
+    }
+    kinds.push_back({std::move(suffix), reader});
+}
+
+const std::vector<detail::AssetFileKind>& detail::AssetFileKinds() {
+    return Kinds();
+}
+
+Handle<Object> detail::ReadAddedAsset(AssetFileReader reader, std::string_view text,
+                                      const std::string& origin, std::string name) {
+    std::unique_ptr<Object> asset = reader(text, origin, std::move(name));
+    if (!asset) throw common::FormatException(origin + ": the file makes no asset");
+    return AdoptAsset(std::move(asset));
+}
+
 Handle<TextAsset> TextAsset::Create(std::string name, std::vector<std::uint8_t> bytes) {
     return AdoptAsset(std::make_unique<TextAsset>(std::move(name), std::move(bytes)));
 }
@@ -69,7 +100,13 @@ Handle<Object> Resources::Load(std::string_view path) {
             made = Handle<Object>(w.OwnAsset(std::make_unique<Template>(name, std::move(desc))));
         } else if (auto sprite = detail::ReadGameFile(base + ".sprite.json")) {
             made = Handle<Object>(w.OwnAsset(detail::ParseSprite(*sprite, base + ".sprite.json", name)));
-        } else {
+        }
+        for (const auto& kind : detail::AssetFileKinds()) {
+            if (made) break;
+            if (auto text = detail::ReadGameFile(base + kind.suffix))
+                made = detail::ReadAddedAsset(kind.reader, *text, base + kind.suffix, name);
+        }
+        if (!made) {
             for (const char* ext : {".txt", ".bytes", ".json", ".lua"}) {
                 if (auto bytes = detail::ReadGameFile(base + ext)) {
                     made = Handle<Object>(w.OwnAsset(std::make_unique<TextAsset>(

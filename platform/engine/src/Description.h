@@ -52,6 +52,17 @@ std::shared_ptr<Description> ParseTemplate(std::string_view text, const std::str
 std::unique_ptr<Sprite> ParseSprite(std::string_view text, const std::string& origin,
                                     std::string defaultName);
 
+struct AssetFileKind {
+    std::string suffix;
+    AssetFileReader reader;
+};
+// The added kinds, in the order added.
+const std::vector<AssetFileKind>& AssetFileKinds();
+// Reads a file of an added kind into an asset that the engine owns; a reader that makes
+// nothing fails with FormatException.
+Handle<Object> ReadAddedAsset(AssetFileReader reader, std::string_view text, const std::string& origin,
+                              std::string name);
+
 // The first of the bundle's assets of that name that satisfies accept (made on first use);
 // null when none. Throws FormatException for a malformed entry.
 Handle<Object> FindBundleAsset(AssetBundle& bundle, const std::string& name,

@@ -245,6 +245,51 @@ TEST_F(Bundles, ALoadSpendsAFrameBudgetNotAFixedCountOfAssets) {
     EXPECT_GE(frames, 500u / 9);
 }
 
+// An asset kind defined outside the engine, as the UI layer defines materials.
+struct Note final : Object {
+    static constexpr const char* kScriptName = "Test.Note";
+    std::string text;
+    static std::unique_ptr<Object> Read(std::string_view text, const std::string& origin, std::string name) {
+        if (text == "bad") throw common::FormatException(origin + ": not a note");
+        if (text.empty()) return nullptr;
+        auto note = std::make_unique<Note>();
+        note->SetName(std::move(name));
+        note->text = std::string(text);
+        return note;
+    }
+};
+
+TEST_F(Bundles, AnAddedFileKindBecomesItsAssetInBundlesAndTheResourcesFolder) {
+    AddAssetFileKind(".note.json", &Note::Read);
+    auto bundle = Load({{"notes/Hello.note.json", "hi"},
+                        {"Bad.note.json", "bad"},
+                        {"Empty.note.json", ""},
+                        {"Hello.txt", "a text of the same name"}});
+    ASSERT_TRUE(bundle);
+    auto note = HandleCast<Note>(bundle->LoadAsset("Hello"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text, "hi");
+    EXPECT_EQ(bundle->LoadAsset("Hello"), Handle<Object>(note));  // made once
+    for (const char* name : {"Bad", "Empty"}) {
+        try {
+            bundle->LoadAsset(name);
+            ADD_FAILURE() << name;
+        } catch (const common::FormatException& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string(name) + ".note.json"), std::string::npos)
+                << e.what();
+        }
+    }
+    bundle->Unload(true);
+    EXPECT_FALSE(note);
+
+    files.Write("res/notes/Hello.note.json", "from the folder");
+    Resources::SetFolder(files.str() + "/res");
+    auto loaded = Resources::Load<Note>("notes/Hello");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->GetName(), "Hello");
+    EXPECT_EQ(loaded->text, "from the folder");
+}
+
 }  // namespace
 
 TEST_F(Bundles, ResourcesByPathComeFromTheFolderFirstThenFromTheLoadedBundles) {

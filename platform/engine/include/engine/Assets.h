@@ -33,6 +33,15 @@ Handle<T> AdoptAsset(std::unique_ptr<T> asset) {
     return Handle<T>(raw);
 }
 
+// An asset file kind that a layer above the engine defines (materials): a file whose name ends
+// in the suffix (".material.json"), in a bundle or in the resources folder, becomes the asset
+// that the reader makes of its text; the name is the file name without the suffix. The reader
+// throws common::FormatException with a text that starts with the origin. Kinds survive
+// ResetForTests; adding a suffix again replaces its reader.
+using AssetFileReader = std::unique_ptr<Object> (*)(std::string_view text, const std::string& origin,
+                                                    std::string name);
+void AddAssetFileKind(std::string suffix, AssetFileReader reader);
+
 class TextAsset final : public Object {
   public:
     static constexpr const char* kScriptName = "Engine.TextAsset";
@@ -106,6 +115,7 @@ class Template final : public Object {
 // Templates, sprites and text assets by path from the resources folder:
 //   <folder>/<path>.template.json   a template
 //   <folder>/<path>.sprite.json     a sprite  {"width":..,"height":..,"texture":..}
+//   <folder>/<path><suffix>         an asset of a kind added with AddAssetFileKind
 //   <folder>/<path>.txt|.bytes|.json|.lua   a text asset
 // then, when the folder has none, the first loaded bundle with an entry of that path.
 class Resources {

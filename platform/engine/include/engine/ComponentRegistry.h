@@ -304,6 +304,13 @@ class FieldCopier : public FieldsOnlyVisitor {
     const CopyMap& map_;
 };
 
+// Where the scene editor lists a component class in its component menu: the menu path and the
+// position within its group. A class states it as `static constexpr EditorMenuItem kEditorMenu`.
+struct EditorMenuItem {
+    const char* path = nullptr;
+    int order = 0;
+};
+
 class ComponentRegistry {
   public:
     struct Entry {
@@ -313,6 +320,7 @@ class ComponentRegistry {
         // Sets fields by name; throws FormatException naming the first bad or unknown field.
         std::function<void(Component&, const nlohmann::json&, FieldContext&)> setFields;
         std::function<void(const Component&, Component&, const CopyMap&)> copyFields;
+        std::optional<EditorMenuItem> editorMenu = std::nullopt;
     };
 
     // Registers T under its kScriptName (or the name given). Registering again replaces.
@@ -332,6 +340,7 @@ class ComponentRegistry {
                     FieldCopier<T> copier(static_cast<const T&>(from), static_cast<T&>(to), map);
                     T::Describe(copier);
                 }};
+        e.editorMenu = EditorMenuOf<T>();
         Add(std::move(e));
     }
     static const Entry* Find(std::string_view name);
@@ -339,6 +348,14 @@ class ComponentRegistry {
     static void Add(Entry entry);
 
   private:
+    template <class T>
+    static std::optional<EditorMenuItem> EditorMenuOf() {
+        if constexpr (requires { EditorMenuItem{T::kEditorMenu}; }) {
+            return T::kEditorMenu;
+        } else {
+            return std::nullopt;
+        }
+    }
     static std::unordered_map<std::string, Entry>& Entries();
 };
 

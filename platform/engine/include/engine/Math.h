@@ -16,8 +16,22 @@ struct Vector2 {
     friend constexpr Vector2 operator+(Vector2 a, Vector2 b) { return {a.x + b.x, a.y + b.y}; }
     friend constexpr Vector2 operator-(Vector2 a, Vector2 b) { return {a.x - b.x, a.y - b.y}; }
     friend constexpr Vector2 operator*(Vector2 a, float s) { return {a.x * s, a.y * s}; }
+    friend constexpr Vector2 operator/(Vector2 a, float s) { return {a.x / s, a.y / s}; }
     friend constexpr bool operator==(Vector2 a, Vector2 b) { return a.x == b.x && a.y == b.y; }
     float magnitude() const { return std::sqrt(x * x + y * y); }
+    // A vector too short to have a direction (length 1e-5 or less) becomes the zero vector.
+    Vector2 normalized() const {
+        float m = magnitude();
+        return m > 1e-5f ? *this / m : Vector2();
+    }
+    static constexpr float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
+    // Per component; with a tie the second operand's component is taken.
+    static constexpr Vector2 Min(Vector2 a, Vector2 b) {
+        return {a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y};
+    }
+    static constexpr Vector2 Max(Vector2 a, Vector2 b) {
+        return {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y};
+    }
 
     template <class D>
     static void Describe(D& d) {
@@ -56,6 +70,9 @@ struct Vector3 {
     }
     static float Distance(Vector3 a, Vector3 b) { return (a - b).magnitude(); }
     float magnitude() const { return std::sqrt(Dot(*this, *this)); }
+    float sqrMagnitude() const { return Dot(*this, *this); }
+    // Equal within rounding: the squared distance is below 1e-10.
+    static constexpr bool Approximately(Vector3 a, Vector3 b) { return Dot(a - b, a - b) < 1e-5f * 1e-5f; }
     Vector3 normalized() const {
         float m = magnitude();
         return m > 1e-5f ? *this / m : zero();

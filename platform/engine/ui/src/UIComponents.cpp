@@ -7,6 +7,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Material.h"
 #include "engine/ui/Renderer.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -14,6 +15,11 @@
 namespace engine {
 
 void RegisterUIComponents() {
+    AddAssetFileKind(
+        Material::kFileSuffix,
+        [](std::string_view text, const std::string& origin, std::string name) -> std::unique_ptr<Object> {
+            return Material::ReadFile(text, origin, std::move(name));
+        });
     ComponentRegistry::Register<Renderer>();
     ComponentRegistry::Register<Camera>();
     ComponentRegistry::Register<Canvas>();

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <engine/ComponentRegistry.h>
+#include <engine/SceneManager.h>
 
+#include "../../tests/TestFiles.h"
 #include "UITest.h"
 
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Renderer.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UIComponents.h"
 
 using engine::Handle;
@@ -145,5 +148,64 @@ TEST_F(RenderTest, UIComponentsAreCreatableByScriptNameWithSceneFields) {
     for (const char* name : {"Engine.Renderer", "Engine.Camera", "Engine.Canvas", "Engine.Image",
                              "Engine.Text", "Engine.Slider", "Engine.Button"}) {
         EXPECT_NE(engine::ComponentRegistry::Find(name), nullptr) << name;
+    }
+}
+
+TEST_F(RenderTest, ScenesNameMaterialFilesAsAssets) {
+    engine::RegisterUIComponents();
+    enginetest::TempFolder files;
+    files.Write("Outline.material.json",
+                R"({"mainTextureOffset": [0.5, 0], "mainTextureScale": {"x": 0.25, "y": 0.5},
+        "renderQueue": 3000, "colors": {"_TintColor": [1, 0, 0, 0.5], "_Color": [0, 1, 0, 1]}})");
+    files.Write("Plain.material.json", "{}");
+    engine::Resources::SetFolder(files.str());
+    auto outline = engine::Resources::Load<Material>("Outline");
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->GetName(), "Outline");
+    EXPECT_EQ(outline->mainTextureOffset, (engine::Vector2{0.5f, 0}));
+    EXPECT_EQ(outline->mainTextureScale, (engine::Vector2{0.25f, 0.5f}));
+    EXPECT_EQ(outline->renderQueue, 3000);
+    EXPECT_EQ(outline->GetColor("_TintColor"), engine::Color(1, 0, 0, 0.5f));
+    EXPECT_EQ(outline->color(), engine::Color(0, 1, 0, 1));
+    auto plain = engine::Resources::Load<Material>("Plain");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->renderQueue, Material::kDefaultRenderQueue);
+    EXPECT_FALSE(plain->HasProperty("_TintColor"));
+
+    // A scene names them by file name; they are found in the resources folder.
+    files.Write("Scenes/Board.scene.json", R"({"objects": [
+        {"name": "Title", "components": [{"type": "Engine.Text", "fields": {"m_Material": {"asset": "Outline"}}}]},
+        {"name": "Quad", "components": [{"type": "Engine.Renderer",
+            "fields": {"sharedMaterials": [{"asset": "Plain"}, null, {"asset": "Outline"}]}}]}]})");
+    engine::SceneManager::AddSceneSource(
+        std::make_shared<engine::FolderSceneSource>(files.str() + "/Scenes"));
+    auto op = engine::SceneManager::LoadSceneAsync("Board");
+    ASSERT_TRUE(op);
+    for (int i = 0; i < 5 && !op->isDone(); ++i) Frame();
+    auto text = engine::SceneObject::Find("Title")->GetComponent<engine::Text>();
+    EXPECT_EQ(text->material(), outline);
+    auto renderer = engine::SceneObject::Find("Quad")->GetComponent<Renderer>();
+    EXPECT_EQ(renderer->sharedMaterials, (std::vector<Handle<Material>>{plain, nullptr, outline}));
+}
+
+TEST_F(RenderTest, AMalformedMaterialFileNamesTheFileAndThePlace) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[]", "must be an object"},
+        {"{\"shader\": \"x\"}", "unknown key 'shader'"},
+        {"{\"renderQueue\": 2.5}", "field 'renderQueue'"},
+        {"{\"mainTextureScale\": [1]}", "field 'mainTextureScale'"},
+        {"{\"colors\": {\"_TintColor\": \"red\"}}", "colour '_TintColor'"},
+        {"{\"colors\": [1, 2]}", "'colors'"},
+        {"{", "invalid JSON"},
+    };
+    for (const auto& [text, where] : cases) {
+        try {
+            Material::ReadFile(text, "game:Materials/Bad.material.json", "Bad");
+            ADD_FAILURE() << text;
+        } catch (const common::FormatException& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("game:Materials/Bad.material.json: ", 0), 0u) << what;
+            EXPECT_NE(what.find(where), std::string::npos) << what;
+        }
     }
 }

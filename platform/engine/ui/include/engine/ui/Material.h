@@ -6,6 +6,7 @@
 #include <engine/Object.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,13 @@ class Material final : public Object {
     }
 
     explicit Material(std::string name);
+
+    // A material file (suffix ".material.json", in bundles and the resources folder), every key
+    // optional: {"mainTextureOffset": [x, y], "mainTextureScale": [x, y], "renderQueue": 3000,
+    // "colors": {"_TintColor": [r, g, b, a]}}. Throws common::FormatException naming the origin.
+    static std::unique_ptr<Material> ReadFile(std::string_view text, const std::string& origin,
+                                              std::string name);
+    static constexpr const char* kFileSuffix = ".material.json";
 
   private:
     std::map<std::string, Color, std::less<>> colors_;
