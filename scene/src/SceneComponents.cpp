@@ -6,6 +6,7 @@
 #include "scene/ChatPanelBehaviour.h"
 #include "scene/ChatPanelEmoji.h"
 #include "scene/ChatPanelPhrase.h"
+#include "scene/DrazelTextOutLine_ymbar.h"
 #include "scene/LoadingRotate.h"
 #include "scene/MJ_ShaiZiControl.h"
 #include "scene/SettingDialog_nubri.h"
@@ -26,6 +27,7 @@ void RegisterSceneComponents() {
     engine::ComponentRegistry::Register<LoadingRotate>();
     engine::ComponentRegistry::Register<LoadingRotate_Wexo>();
     engine::ComponentRegistry::Register<SkyweelRotation>();
+    engine::ComponentRegistry::Register<DrazelTextOutLine_ymbar>();
 }
 
 }  // namespace scene

@@ -60,12 +60,16 @@ def trunc_int32(x):
 
 SCALE_WITH_SCREEN, CONSTANT_PIXEL, CONSTANT_PHYSICAL = 1, 0, 2
 OVERLAY, CAMERA, WORLD = 0, 1, 2
+# Where the canvas is: the root above the text; the root above a nested canvas (with a scaler
+# of its own) above the text; on the text's own object, with nothing above.
+ABOVE, NESTED, ON_OWN_OBJECT = 0, 1, 2
 
 
 def compensation(case):
     """The function that scale-compensates component j of a value."""
     canvas = case["canvas"]
-    if canvas is None or canvas["mode"] is None:
+    # The text's own object is not examined for a canvas, only its parents.
+    if canvas is None or canvas["mode"] is None or canvas["placement"] == ON_OWN_OBJECT:
         return lambda c, j: c
     W, H = f(case["screen"][0]), f(case["screen"][1])
     Rx, Ry = f(canvas["reference"][0]), f(canvas["reference"][1])
@@ -142,8 +146,8 @@ COLOR = (0.2, 0.4, 0.6, 0.8)
 LOSSY = (2.0, 0.5, 4.0)  # the text's world scale: its parent's (the root canvas's) times its own
 
 
-def canvas(mode, render, reference=(1280, 720), rootScale=(1.0, 1.0, 1.0)):
-    return {"mode": mode, "render": render, "reference": reference, "rootScale": rootScale}
+def canvas(mode, render, reference=(1280, 720), rootScale=(1.0, 1.0, 1.0), placement=ABOVE):
+    return {"mode": mode, "render": render, "reference": reference, "rootScale": rootScale, "placement": placement}
 
 
 CASES = [
@@ -167,11 +171,16 @@ CASES = [
     ("constant pixel size", ONE_TRIANGLE, 1.0, COLOR, LOSSY, canvas(CONSTANT_PIXEL, WORLD), (2400, 1080)),
     ("constant physical size", ONE_TRIANGLE, 1.0, COLOR, LOSSY, canvas(CONSTANT_PHYSICAL, OVERLAY), (2400, 1080)),
     ("root canvas without a scaler", ONE_TRIANGLE, 1.0, COLOR, LOSSY, canvas(None, OVERLAY), (2400, 1080)),
+    ("the root canvas rules a nested one", ONE_TRIANGLE, 1.0, COLOR, LOSSY,
+     canvas(CONSTANT_PIXEL, WORLD, placement=NESTED), (2400, 1080)),
+    ("a canvas on the text's own object is not looked at", ONE_TRIANGLE, 1.0, COLOR, LOSSY,
+     canvas(CONSTANT_PIXEL, WORLD, placement=ON_OWN_OBJECT), (2400, 1080)),
 ]
 
 MODE_NAMES = {None: "kNoScaler", SCALE_WITH_SCREEN: "engine::ScaleMode::ScaleWithScreenSize",
               CONSTANT_PIXEL: "engine::ScaleMode::ConstantPixelSize",
               CONSTANT_PHYSICAL: "engine::ScaleMode::ConstantPhysicalSize"}
+PLACEMENT_NAMES = {ABOVE: "Placement::Above", NESTED: "Placement::Nested", ON_OWN_OBJECT: "Placement::OnOwnObject"}
 RENDER_NAMES = {OVERLAY: "engine::RenderMode::ScreenSpaceOverlay", CAMERA: "engine::RenderMode::ScreenSpaceCamera",
                 WORLD: "engine::RenderMode::WorldSpace"}
 
@@ -187,8 +196,9 @@ def main():
             print("  std::nullopt, {%d, %d}," % screen)
         else:
             mode = MODE_NAMES[cv["mode"]]
-            print("  CanvasSetup{%s, %s, %s, %s}, {%d, %d}," % (
-                mode, RENDER_NAMES[cv["render"]], vec(cv["reference"]), vec(cv["rootScale"]), *screen))
+            print("  CanvasSetup{%s, %s, %s, %s, %s}, {%d, %d}," % (
+                mode, RENDER_NAMES[cv["render"]], vec(cv["reference"]), vec(cv["rootScale"]),
+                PLACEMENT_NAMES[cv["placement"]], *screen))
         print("  {" + ", ".join("{%s, %s}" % (vec(p), vec(t)) for p, t in vertices) + "},")
         print("  {")
         for position, normal, tangent, uv0, uv1 in outline(case):
