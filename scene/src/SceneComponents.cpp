@@ -2,6 +2,8 @@
 
 #include <engine/ComponentRegistry.h>
 
+#include "scene/AnimationUV.h"
+#include "scene/AnimationUVTexture.h"
 #include "scene/ChatManageNJMJ.h"
 #include "scene/ChatPanelBehaviour.h"
 #include "scene/ChatPanelEmoji.h"
@@ -9,9 +11,11 @@
 #include "scene/DrazelTextOutLine_ymbar.h"
 #include "scene/LoadingRotate.h"
 #include "scene/MJ_ShaiZiControl.h"
+#include "scene/RendererQueueEdit.h"
 #include "scene/SettingDialog_nubri.h"
 #include "scene/ShakeCamera.h"
 #include "scene/SkyweelRotation.h"
+#include "scene/UVAnimation.h"
 
 namespace scene {
 
@@ -28,6 +32,10 @@ void RegisterSceneComponents() {
     engine::ComponentRegistry::Register<LoadingRotate_Wexo>();
     engine::ComponentRegistry::Register<SkyweelRotation>();
     engine::ComponentRegistry::Register<DrazelTextOutLine_ymbar>();
+    engine::ComponentRegistry::Register<RendererQueueEdit>();
+    engine::ComponentRegistry::Register<AnimationUV>();
+    engine::ComponentRegistry::Register<AnimationUVTexture>();
+    engine::ComponentRegistry::Register<UVAnimation>();
 }
 
 }  // namespace scene
