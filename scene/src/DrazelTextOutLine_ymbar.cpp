@@ -1,6 +1,6 @@
 #include "scene/DrazelTextOutLine_ymbar.h"
 
-#include <engine/Random.h>
+#include <engine/Screen.h>
 #include <engine/SceneObject.h>
 #include <engine/Transform.h>
 #include <engine/ui/Canvas.h>
