@@ -19,6 +19,7 @@ function Game.Start()
     require("chat_demo").Run()
     require("dice_demo").Start(Game.this)
     require("exports_demo").Run()
+    require("effects_demo").Start(Game)
 end
 
 return Game

@@ -1,7 +1,7 @@
 #include "scene/DrazelTextOutLine_ymbar.h"
 
-#include <engine/Screen.h>
 #include <engine/SceneObject.h>
+#include <engine/Screen.h>
 #include <engine/Transform.h>
 #include <engine/ui/Canvas.h>
 #include <engine/ui/CanvasScaler.h>
@@ -88,6 +88,19 @@ float TruncateToInt32(float x) {
     return static_cast<float>(static_cast<std::int32_t>(x));
 }
 
+// An edge with its length and its direction; an edge of length 1e-5 or less has no direction,
+// as the platform normalises vectors. The length is kept, as the pass needs it too.
+struct Edge {
+    Vector2 vector;
+    float length;
+    Vector2 direction;
+};
+Edge EdgeOf(Vector2 from, Vector2 to) {
+    const Vector2 v = to - from;
+    const float length = v.magnitude();
+    return {v, length, length > 1e-5f ? v / length : Vector2()};
+}
+
 float Smaller(float a, float b) {
     return a < b ? a : b;
 }
@@ -154,14 +167,14 @@ void DrazelTextOutLine_ymbar::ApplyOutline(engine::VertexStream& stream) {
         const Vector2 tC = triangle[2].uv0;
 
         // The edge nearer the horizontal carries the x growth; a tie gives it to C - B.
-        const Vector2 e1 = (pB - pA).normalized();
-        const Vector2 e2 = (pC - pB).normalized();
-        Vector2 edgeX, edgeY, uvX, uvY;
-        if (std::fabs(Vector2::Dot(e1, right)) > std::fabs(Vector2::Dot(e2, right))) {
-            edgeX = pB - pA, edgeY = pC - pB, uvX = tB - tA, uvY = tC - tB;
-        } else {
-            edgeX = pC - pB, edgeY = pB - pA, uvX = tC - tB, uvY = tB - tA;
-        }
+        const Edge ab = EdgeOf(pA, pB);
+        const Edge bc = EdgeOf(pB, pC);
+        const bool abAlongX =
+            std::fabs(Vector2::Dot(ab.direction, right)) > std::fabs(Vector2::Dot(bc.direction, right));
+        const Edge& edgeX = abAlongX ? ab : bc;
+        const Edge& edgeY = abAlongX ? bc : ab;
+        const Vector2 uvX = abAlongX ? tB - tA : tC - tB;
+        const Vector2 uvY = abAlongX ? tC - tB : tB - tA;
 
         const Vector2 uvMin = Min(tA, tB, tC);
         const Vector2 uvMax = Max(tA, tB, tC);
@@ -171,10 +184,10 @@ void DrazelTextOutLine_ymbar::ApplyOutline(engine::VertexStream& stream) {
         const Vector3 bounds = compensation.Apply(Vector3(uvMin.x, uvMin.y, uvMax.x));
         const Vector4 glyphUvBounds{bounds.x, bounds.y, bounds.z, uvMax.y};
 
-        const Vector2 uvPerX = uvX / edgeX.magnitude();
-        const Vector2 uvPerY = uvY / edgeY.magnitude();
-        const float sx = Vector2::Dot(edgeX, right) > 0 ? 1.0f : -1.0f;
-        const float sy = Vector2::Dot(edgeY, up) > 0 ? 1.0f : -1.0f;
+        const Vector2 uvPerX = uvX / edgeX.length;
+        const Vector2 uvPerY = uvY / edgeY.length;
+        const float sx = Vector2::Dot(edgeX.vector, right) > 0 ? 1.0f : -1.0f;
+        const float sy = Vector2::Dot(edgeY.vector, up) > 0 ? 1.0f : -1.0f;
 
         for (int k = 0; k < 3; ++k) {
             engine::UIVertex& v = triangle[k];

@@ -19,11 +19,6 @@ struct Vector2 {
     friend constexpr Vector2 operator/(Vector2 a, float s) { return {a.x / s, a.y / s}; }
     friend constexpr bool operator==(Vector2 a, Vector2 b) { return a.x == b.x && a.y == b.y; }
     float magnitude() const { return std::sqrt(x * x + y * y); }
-    // A vector too short to have a direction (length 1e-5 or less) becomes the zero vector.
-    Vector2 normalized() const {
-        float m = magnitude();
-        return m > 1e-5f ? *this / m : Vector2();
-    }
     static constexpr float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
     // Per component; with a tie the second operand's component is taken.
     static constexpr Vector2 Min(Vector2 a, Vector2 b) {

@@ -52,6 +52,7 @@ class Graphic : public Behaviour {
         d.template property<&Graphic::size, &Graphic::SetSize>("size");
         d.template staticProperty<&Graphic::defaultMaterial>("defaultMaterial");
         d.template method<&Graphic::SetVerticesDirty>("SetVerticesDirty");
+        d.template property<&Graphic::vertexStream>("vertexStream");
     }
 
   protected:

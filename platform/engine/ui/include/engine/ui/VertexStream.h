@@ -40,6 +40,7 @@ class VertexStream {
         d.template property<&VertexStream::currentIndexCount>("currentIndexCount");
         d.template method<&VertexStream::AddVert>("AddVert");
         d.template method<&VertexStream::AddTriangle>("AddTriangle");
+        d.template property<&VertexStream::vertices>("vertices");
     }
 
   private:
