@@ -7,30 +7,13 @@
 #include <engine/ui/Canvas.h>
 #include <engine/ui/CanvasScaler.h>
 #include <engine/ui/Text.h>
+#include <support/CountedAllocations.h>
 #include <support/Interleave.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "scene/DrazelTextOutLine_ymbar.h"
-
-namespace {
-long g_allocations = 0;  // the benchmark runs on one thread
-}
-// Out of line: inlined, malloc() and free() next to new and delete draw gcc's mismatch warning.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -38,9 +21,9 @@ constexpr int kGlyphs = 1000;
 
 template <class F>
 double AllocationsPerCall(int calls, F&& call) {
-    const long before = g_allocations;
+    const long before = benchsupport::g_allocations;
     for (int i = 0; i < calls; ++i) call();
-    return static_cast<double>(g_allocations - before) / calls;
+    return static_cast<double>(benchsupport::g_allocations - before) / calls;
 }
 
 void BM_OutlinePass(benchmark::State& state) {
