@@ -14,9 +14,9 @@ local function report()
         v.uv1.x, v.uv1.y, offset.x, offset.y))
 end
 
--- game: the entry script's table, bound to the script activity's object.
+-- game: the entry script's table, bound to the script activity's behaviour ("this").
 function EffectsDemo.Start(game)
-    game.sceneObject:GetComponent("Kaltrin.LuaActivity"):LuaInvoke(1, report, nil)
+    game.this:LuaInvoke(1, report, nil)
 end
 
 return EffectsDemo
