@@ -173,8 +173,8 @@ bool Trails(std::uint8_t a, std::uint8_t b) {
     return ((a ^ 0x80) | (b ^ 0x80)) < 0x40;
 }
 
-// The part of out that one conversion writes into: sized for the worst case up front, then cut
-// to what was written, or back to where it stood when the conversion gives up.
+// The part of out that a decoding writes into: sized for the worst case up front, then cut to
+// what was written, or back to where it stood when the decoding gives up.
 class Appender {
   public:
     Appender(std::string& out, std::size_t worst) : out_(out), start_(out.size()) {
@@ -198,12 +198,11 @@ class Appender {
 
 }  // namespace
 
-bool EncodeWellFormed(std::string_view text, std::string& out) {
+std::optional<std::size_t> EncodeWellFormed(std::string_view text, char* out) {
     const Tables& t = Get();
     const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
     const std::size_t n = text.size();
-    Appender w(out, n * 2);  // no character takes more than twice its UTF-8 length
-    char*& o = w.o;
+    char* o = out;
     for (std::size_t i = 0; i < n;) {
         const std::uint8_t b = p[i];
         if (b < 0x80) {
@@ -219,23 +218,23 @@ bool EncodeWellFormed(std::string_view text, std::string& out) {
         // surrogates are told by the value they decode to.
         if ((b & 0xF0) == 0xE0 && i + 2 < n && Trails(p[i + 1], p[i + 2])) {
             c = (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
-            if (c < 0x800 || (c & 0xF800) == 0xD800) return w.Fail();
+            if (c < 0x800 || (c & 0xF800) == 0xD800) return std::nullopt;
             len = 3;
         } else if ((b & 0xE0) == 0xC0 && i + 1 < n && Trails(p[i + 1], 0x80)) {
             c = (b & 0x1Fu) << 6 | (p[i + 1] & 0x3Fu);
-            if (c < 0x80) return w.Fail();
+            if (c < 0x80) return std::nullopt;
             len = 2;
         } else if ((b & 0xF8) == 0xF0 && i + 3 < n && Trails(p[i + 1], p[i + 2]) && Trails(p[i + 3], 0x80)) {
             c = (b & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 | (p[i + 3] & 0x3Fu);
-            if (c < 0x10000 || c > 0x10FFFF) return w.Fail();
+            if (c < 0x10000 || c > 0x10FFFF) return std::nullopt;
             len = 4;
         } else {
-            return w.Fail();
+            return std::nullopt;
         }
         if (c < 0x10000) {
             const Chunk& e = t.encode[c];
-            if (e[0] == 0) return w.Fail();
-            std::memcpy(o, e.data(), 4);  // the output has room: no character grows by more
+            if (e[0] == 0) return std::nullopt;
+            std::memcpy(o, e.data(), 4);  // room for four: no character grows by more
             o += e[1] < 0x40 ? 4 : 2;
         } else {
             std::uint32_t lin = c - 0x10000;
@@ -249,7 +248,7 @@ bool EncodeWellFormed(std::string_view text, std::string& out) {
         }
         i += len;
     }
-    return w.Done();
+    return static_cast<std::size_t>(o - out);
 }
 
 bool DecodeRegular(std::span<const std::uint8_t> data, std::string& out) {

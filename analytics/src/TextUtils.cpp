@@ -78,8 +78,8 @@ std::string_view EncodeGb18030(std::string_view text) {
     if (IsAscii(cut)) return cut;
     CheckLength(cut.size());
     auto& cv = Converters();
-    cv.bytes.clear();
-    if (gb18030::EncodeWellFormed(cut, cv.bytes)) return cv.bytes;
+    if (cv.bytes.size() < cut.size() * 2) cv.bytes.resize(cut.size() * 2);
+    if (const auto n = gb18030::EncodeWellFormed(cut, cv.bytes.data())) return {cv.bytes.data(), *n};
     const std::span<const UChar> units = ToUtf16(cut);
     // a UTF-16 unit never yields more than 4 GB18030 bytes
     cv.bytes.resize(units.size() * 4 + 8);

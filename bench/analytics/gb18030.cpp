@@ -15,10 +15,14 @@
 
 namespace {
 
-std::string MakeText(bool chinese, std::size_t bytes) {
-    // "中文测试" and an emoji: mostly two-byte GB18030 characters, now and then a four-byte one
-    const std::string unit =
-        chinese ? "\xe4\xb8\xad\xe6\x96\x87\xe6\xb5\x8b\xe8\xaf\x95\xf0\x9f\x98\x80" : "abcdefghijklmnop";
+enum class Kind { Ascii, Chinese, WithEmoji };
+
+std::string MakeText(Kind kind, std::size_t bytes) {
+    // "中文测试": two-byte GB18030 characters; with an emoji after every four, a four-byte one too
+    const std::string unit = kind == Kind::Ascii ? "abcdefghijkl"
+                             : kind == Kind::Chinese
+                                 ? "\xe4\xb8\xad\xe6\x96\x87\xe6\xb5\x8b\xe8\xaf\x95"
+                                 : "\xe4\xb8\xad\xe6\x96\x87\xe6\xb5\x8b\xe8\xaf\x95\xf0\x9f\x98\x80";
     std::string text;
     while (text.size() + unit.size() <= bytes) text += unit;
     while (text.size() < bytes) text += 'a';  // pad with ASCII to the exact size
@@ -27,13 +31,14 @@ std::string MakeText(bool chinese, std::size_t bytes) {
 
 struct Case {
     const char* name;
-    bool chinese;
+    Kind kind;
     std::size_t bytes;
 };
-constexpr Case kCases[] = {{"ascii_32", false, 32},
-                           {"chinese_32", true, 32},
-                           {"chinese_480", true, 480},
-                           {"chinese_64K", true, 64 * 1024}};
+constexpr Case kCases[] = {{"ascii_32", Kind::Ascii, 32},
+                           {"chinese_32", Kind::Chinese, 32},
+                           {"chinese_480", Kind::Chinese, 480},
+                           {"chinese_64K", Kind::Chinese, 64 * 1024},
+                           {"with_emoji_480", Kind::WithEmoji, 480}};
 
 std::size_t BatchFor(std::size_t bytes) {
     return 64 * 1024 / bytes + 1;
@@ -84,7 +89,7 @@ class Icu {
 
 template <class Peer>
 void BM_Encode(benchmark::State& state, Case c, const char* peerName) {
-    const std::string text = MakeText(c.chinese, c.bytes);
+    const std::string text = MakeText(c.kind, c.bytes);
     Peer peer("GB18030", "UTF-8");
     std::vector<char> out(text.size() * 4 + 16);
     std::int32_t len = 0;
@@ -102,7 +107,7 @@ template <class Peer>
 void BM_Decode(benchmark::State& state, Case c, const char* peerName) {
     std::int32_t len = 0;
     const std::vector<std::uint8_t> gb =
-        Ostrel::Utils::Utf8StringToGBKBytes(MakeText(c.chinese, c.bytes), 0x7FFFFFFF, len);
+        Ostrel::Utils::Utf8StringToGBKBytes(MakeText(c.kind, c.bytes), 0x7FFFFFFF, len);
     const std::string_view gbText(reinterpret_cast<const char*>(gb.data()), gb.size());
     Peer peer("UTF-8", "GB18030");
     std::vector<char> out(gb.size() * 4 + 16);
