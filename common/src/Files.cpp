@@ -94,4 +94,20 @@ std::optional<std::string> ReadRegularFile(const std::string& path, std::uint64_
     return std::nullopt;
 }
 
+bool IsSafeRelativePath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+        path.find('\0') != std::string_view::npos)
+        return false;
+    if (path.size() >= 2 && path[1] == ':') return false;  // a drive letter
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        auto seg = path.substr(start, end - start);
+        if (seg == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace common

@@ -91,3 +91,12 @@ TEST_F(Files, ReadsInStepsAndNoticesAFileThatGrew) {
 }
 
 }  // namespace
+
+TEST(SafeRelativePath, OnlyPlainSegmentsInsideTheFolder) {
+    using namespace std::string_literals;
+    for (const std::string ok : {"a", "a/b.txt", "Scenes/Lua Game.scene.json", "a/./b", "a..b/c", "a/"})
+        EXPECT_TRUE(common::IsSafeRelativePath(ok)) << ok;
+    for (const std::string& bad :
+         {""s, "/etc/passwd"s, ".."s, "../x"s, "a/../../x"s, "a/.."s, "a\\b"s, "C:x"s, "a\0b"s})
+        EXPECT_FALSE(common::IsSafeRelativePath(bad)) << bad;
+}

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "common/Errors.h"
+#include "common/Files.h"
 #include "framework/AppFolders.h"
 #include "framework/DistributionChannel.h"
 #include "framework/HostLog.h"
@@ -119,14 +120,7 @@ constexpr std::size_t kMaxName = 1024;
 
 // A relative name that stays below its folder: no root, no "..", no backslash or NUL.
 bool StaysBelow(const std::string& name) {
-    if (name.empty() || name.size() > kMaxName || name.find('\\') != std::string::npos ||
-        name.find('\0') != std::string::npos)
-        return false;
-    const fs::path p(name);
-    if (p.is_absolute() || p.has_root_path()) return false;
-    for (const auto& part : p)
-        if (part == "..") return false;
-    return true;
+    return name.size() <= kMaxName && common::IsSafeRelativePath(name);
 }
 
 fs::path UnderPersistent(const std::string& name) {

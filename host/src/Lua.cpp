@@ -136,11 +136,8 @@ script::Loader Lua::AssetScriptLoader(
 
 script::Loader Lua::FolderScriptLoader(std::vector<std::string> searchPaths) {
     return [paths = std::move(searchPaths)](const std::string& name) -> std::optional<script::Chunk> {
-        const std::filesystem::path rel(name);
-        bool leaves = name.empty() || rel.is_absolute() || rel.has_root_path() ||
-                      name.find('\\') != std::string::npos || name.find('\0') != std::string::npos;
-        for (const auto& part : rel) leaves = leaves || part == "..";
-        if (leaves) throw common::ArgumentException("script name leaves the search paths: " + name);
+        if (!common::IsSafeRelativePath(name))
+            throw common::ArgumentException("script name leaves the search paths: " + name);
         for (const std::string& dir : paths) {
             const std::string file = dir + name + ".txt";
             std::error_code ec;

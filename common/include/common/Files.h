@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace common {
@@ -37,6 +38,11 @@ class RegularFileReader {
     std::uint64_t read_ = 0;
     bool done_ = false;
 };
+
+// True for a relative path of plain segments that stays inside its folder: not empty, no leading
+// slash or drive letter, no backslash or NUL, no ".." segment. Paths from descriptions, bundles
+// and scripts pass this before they are joined to a folder.
+bool IsSafeRelativePath(std::string_view path);
 
 // The whole file, or why not (as RegularFileReader words it).
 std::optional<std::string> ReadRegularFile(const std::string& path, std::uint64_t maxBytes,

@@ -133,11 +133,11 @@ struct AssetBundle::Impl {
             if (!raw) return origin + ": unreadable entry name at index " + std::to_string(i);
             std::string path = raw;
             if (!path.empty() && path.back() == '/') {
-                if (!detail::IsSafeRelativePath(path.substr(0, path.size() - 1)))
+                if (!common::IsSafeRelativePath(path.substr(0, path.size() - 1)))
                     return origin + ": entry '" + path + "' would leave the archive's folder";
                 continue;  // a folder
             }
-            if (!detail::IsSafeRelativePath(path))
+            if (!common::IsSafeRelativePath(path))
                 return origin + ": entry '" + path + "' would leave the archive's folder";
             zip_stat_t st;
             zip_stat_init(&st);

@@ -88,7 +88,7 @@ std::string Resources::folder() {
 
 Handle<Object> Resources::Load(std::string_view path) {
     auto& w = World::Get();
-    if (!detail::IsSafeRelativePath(path)) return {};
+    if (!common::IsSafeRelativePath(path)) return {};
     std::string key(path);
     if (Handle<Object> cached = w.CachedResource(key)) return cached;
     Handle<Object> made;

@@ -1,5 +1,7 @@
 #pragma once
 // Paths that come from descriptions, bundles and scripts.
+#include <common/Files.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,8 +10,6 @@ namespace engine::detail {
 
 // The last segment of a slash-separated path.
 std::string LastSegment(std::string_view path);
-// True for a relative path of plain segments that stays inside its folder.
-bool IsSafeRelativePath(std::string_view path);
 // The text of a description or resource file of a game's folder; nothing when there is none.
 // Only a regular file of at most AssetBundleSettings::maxEntryBytes is read; one that is there
 // but is not read is logged.

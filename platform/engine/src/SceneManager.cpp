@@ -14,7 +14,7 @@ using detail::World;
 // ---- sources ------------------------------------------------------------------------------
 
 std::optional<SceneFile> FolderSceneSource::Find(const std::string& sceneName) {
-    if (!detail::IsSafeRelativePath(sceneName)) return std::nullopt;
+    if (!common::IsSafeRelativePath(sceneName)) return std::nullopt;
     std::string file = folder_ + "/" + sceneName + ".scene.json";
     auto text = detail::ReadGameFile(file);
     if (!text) return std::nullopt;
