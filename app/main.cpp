@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/ClientProgram.h"
+#include "app/ExitStatus.h"
 #include "app/TrackingLog.h"
 #include "app_tracking/TrackingHost.h"
 #include "framework/HostLog.h"
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
         options = app::ParseOptions(args);
     } catch (const std::exception& e) {
         std::cerr << "hall_client: " << e.what() << "\n";
-        return 2;
+        return app::kExitUsage;
     }
     if (options.help) {
         app::PrintHelp(std::cout);
@@ -47,6 +48,6 @@ int main(int argc, char** argv) {
         return program.Run(interrupted);
     } catch (const std::exception& e) {
         framework::HostLog::Error("hall_client failed", e);
-        return 1;
+        return app::kExitFailed;
     }
 }
