@@ -152,43 +152,9 @@ void HallLogicApi::SetIsJumpTolmare(bool value) {
 }
 
 void HallLogicApi::Reset() {
-    HotFixIsTotalZero = {};
-    HotFixCutReturnInEnterRoomResp = {};
-    HotFixIsFromMainView = {};
-    HotFixJudgeMoneyInGame = {};
-    HotFixPopRechargeInMultiPlayerGame = {};
-    HotFixGoToShop = {};
-    HotFixEnterHallFromTable = {};
-    HotFixGetBgMusicVolume = {};
-    HotFixSetBgMusicVolume = {};
-    HotFixGetEffectVolume = {};
-    HotFixSetEffectVolume = {};
-    HotFixGetIsEffectMute = {};
-    HotFixGetIsBGMusicMute = {};
-    HotFixSetIsEffectMute = {};
-    HotFixSetIsBGMusicMute = {};
-    HotFixLoadScene = {};
-    HotFixLoadSceneAsync = {};
-    HotFixGetJsonStr = {};
-    HotFixIsMatchingState = {};
-    HotFixIsTargetRoomType = {};
-    HotFixSendMsg = {};
-    HotFixGetCurrentRoom = {};
-    HotFixGetPropNum = {};
-    HotFixPlaySound = {};
-    HotFixPlayAudioClip = {};
-    HotFixGetIsJoinOtherGame = {};
-    HotFixIsJoinOtherGame = {};
-    HotFixSetCurGameState = {};
-    HotFixGetIsNeedTeam = {};
-    HotFixSetIsNeedTeam = {};
-    HotFixGetIsTeamRemind = {};
-    HotFixSetIsTeamRemind = {};
-    HotFixGetIsClickJoinTeam = {};
-    HotFixSetIsClickJoinTeam = {};
-    HotFixGetIsNeedShowTeamBtn = {};
-    HotFixSetIsJumpTolmare = {};
-    HotFixGetIsJumpTolmare = {};
+#define KALTRIN_CLEAR_HOOK(name, ...) name = {};
+    KALTRIN_HALL_LOGIC_API_HOOKS(KALTRIN_CLEAR_HOOK)
+#undef KALTRIN_CLEAR_HOOK
     HotUpdateInvoke = {};
 }
 

@@ -116,6 +116,8 @@ void HelperTimer::Update() {
         try {
             action();
         } catch (...) {
+            // A timer action's error is discarded without a log line, and the pass goes on with
+            // the next timer: the service promises its callers no more than that (docs/host.md).
         }
         if (!self) return;
     }

@@ -14,6 +14,47 @@
 #include "common/Value.h"
 #include "script/Convert.h"
 
+// The callbacks that the hot-update layer installs, each named once: the fields and the reset
+// are made from this list, so a callback added here cannot be missed by either.
+#define KALTRIN_HALL_LOGIC_API_HOOKS(X)                                                 \
+    X(HotFixIsTotalZero, bool())                                                        \
+    X(HotFixCutReturnInEnterRoomResp, bool())                                           \
+    X(HotFixIsFromMainView, bool())                                                     \
+    X(HotFixJudgeMoneyInGame, int(int, int, int))                                       \
+    X(HotFixPopRechargeInMultiPlayerGame, void(int))                                    \
+    X(HotFixGoToShop, void(int))                                                        \
+    X(HotFixEnterHallFromTable, void())                                                 \
+    X(HotFixGetBgMusicVolume, float())                                                  \
+    X(HotFixSetBgMusicVolume, void(float))                                              \
+    X(HotFixGetEffectVolume, float())                                                   \
+    X(HotFixSetEffectVolume, void(float))                                               \
+    X(HotFixGetIsEffectMute, bool())                                                    \
+    X(HotFixGetIsBGMusicMute, bool())                                                   \
+    X(HotFixSetIsEffectMute, void(bool))                                                \
+    X(HotFixSetIsBGMusicMute, void(bool))                                               \
+    X(HotFixLoadScene, void(const std::string&, engine::LoadSceneMode))                 \
+    X(HotFixLoadSceneAsync, SceneOperation(const std::string&, engine::LoadSceneMode))  \
+    X(HotFixGetJsonStr, std::optional<std::string>(const std::string&, const Objects&)) \
+    X(HotFixIsMatchingState, bool(int, const std::string&))                             \
+    X(HotFixIsTargetRoomType, bool(const std::string&))                                 \
+    X(HotFixSendMsg, common::Value(const std::string&, const Objects&))                 \
+    X(HotFixGetCurrentRoom, std::optional<std::string>())                               \
+    X(HotFixGetPropNum, int(std::uint16_t))                                             \
+    X(HotFixPlaySound, void(const std::string&, SoundType))                             \
+    X(HotFixPlayAudioClip, void(const AudioClip&))                                      \
+    X(HotFixGetIsJoinOtherGame, bool())                                                 \
+    X(HotFixIsJoinOtherGame, void(bool))                                                \
+    X(HotFixSetCurGameState, void(int))                                                 \
+    X(HotFixGetIsNeedTeam, bool())                                                      \
+    X(HotFixSetIsNeedTeam, void(bool))                                                  \
+    X(HotFixGetIsTeamRemind, bool())                                                    \
+    X(HotFixSetIsTeamRemind, void(bool))                                                \
+    X(HotFixGetIsClickJoinTeam, bool())                                                 \
+    X(HotFixSetIsClickJoinTeam, void(bool))                                             \
+    X(HotFixGetIsNeedShowTeamBtn, bool())                                               \
+    X(HotFixSetIsJumpTolmare, void(bool))                                               \
+    X(HotFixGetIsJumpTolmare, bool())
+
 namespace Kaltrin {
 
 enum class SoundType { BG = 0, EFFECT = 1, SPEAK = 2 };
@@ -29,45 +70,9 @@ class HallLogicApi {
     HallLogicApi() = default;
 
     // ---- installed by the hot-update layer ----
-    static inline std::function<bool()> HotFixIsTotalZero;
-    static inline std::function<bool()> HotFixCutReturnInEnterRoomResp;
-    static inline std::function<bool()> HotFixIsFromMainView;
-    static inline std::function<int(int, int, int)> HotFixJudgeMoneyInGame;
-    static inline std::function<void(int)> HotFixPopRechargeInMultiPlayerGame;
-    static inline std::function<void(int)> HotFixGoToShop;
-    static inline std::function<void()> HotFixEnterHallFromTable;
-    static inline std::function<float()> HotFixGetBgMusicVolume;
-    static inline std::function<void(float)> HotFixSetBgMusicVolume;
-    static inline std::function<float()> HotFixGetEffectVolume;
-    static inline std::function<void(float)> HotFixSetEffectVolume;
-    static inline std::function<bool()> HotFixGetIsEffectMute;
-    static inline std::function<bool()> HotFixGetIsBGMusicMute;
-    static inline std::function<void(bool)> HotFixSetIsEffectMute;
-    static inline std::function<void(bool)> HotFixSetIsBGMusicMute;
-    static inline std::function<void(const std::string&, engine::LoadSceneMode)> HotFixLoadScene;
-    static inline std::function<SceneOperation(const std::string&, engine::LoadSceneMode)>
-        HotFixLoadSceneAsync;
-    static inline std::function<std::optional<std::string>(const std::string&, const Objects&)>
-        HotFixGetJsonStr;
-    static inline std::function<bool(int, const std::string&)> HotFixIsMatchingState;
-    static inline std::function<bool(const std::string&)> HotFixIsTargetRoomType;
-    static inline std::function<common::Value(const std::string&, const Objects&)> HotFixSendMsg;
-    static inline std::function<std::optional<std::string>()> HotFixGetCurrentRoom;
-    static inline std::function<int(std::uint16_t)> HotFixGetPropNum;
-    static inline std::function<void(const std::string&, SoundType)> HotFixPlaySound;
-    static inline std::function<void(const AudioClip&)> HotFixPlayAudioClip;
-    static inline std::function<bool()> HotFixGetIsJoinOtherGame;
-    static inline std::function<void(bool)> HotFixIsJoinOtherGame;
-    static inline std::function<void(int)> HotFixSetCurGameState;
-    static inline std::function<bool()> HotFixGetIsNeedTeam;
-    static inline std::function<void(bool)> HotFixSetIsNeedTeam;
-    static inline std::function<bool()> HotFixGetIsTeamRemind;
-    static inline std::function<void(bool)> HotFixSetIsTeamRemind;
-    static inline std::function<bool()> HotFixGetIsClickJoinTeam;
-    static inline std::function<void(bool)> HotFixSetIsClickJoinTeam;
-    static inline std::function<bool()> HotFixGetIsNeedShowTeamBtn;
-    static inline std::function<void(bool)> HotFixSetIsJumpTolmare;
-    static inline std::function<bool()> HotFixGetIsJumpTolmare;
+#define KALTRIN_DECLARE_HOOK(name, ...) static inline std::function<__VA_ARGS__> name;
+    KALTRIN_HALL_LOGIC_API_HOOKS(KALTRIN_DECLARE_HOOK)
+#undef KALTRIN_DECLARE_HOOK
 
     // The hot-update layer's call by type and method name; `ins` is null for a static call.
     using InvokeFn = std::function<common::Value(const std::string& typeFullName, const std::string& method,
