@@ -39,12 +39,12 @@ void SetMember(lua_State* L, int table, const char* name) {
 namespace {
 
 // Leaves t[name] on the stack, creating an empty table there when it is missing.
-void SubTable(lua_State* L, int t, const char* name, std::size_t len, const char* className) {
+void SubTable(lua_State* L, int t, const char* name, std::size_t len, const char* className, int size) {
     lua_pushlstring(L, name, len);
     lua_rawget(L, t);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
-        lua_newtable(L);
+        lua_createtable(L, 0, size);
         lua_pushlstring(L, name, len);
         lua_pushvalue(L, -2);
         lua_rawset(L, t);
@@ -54,8 +54,8 @@ void SubTable(lua_State* L, int t, const char* name, std::size_t len, const char
     }
 }
 
-void NewField(lua_State* L, int t, const char* key) {
-    lua_newtable(L);
+void NewField(lua_State* L, int t, const char* key, int size) {
+    lua_createtable(L, 0, size);
     lua_pushvalue(L, -1);
     lua_setfield(L, t, key);
 }
@@ -98,7 +98,7 @@ void CopyInherited(lua_State* L, int table, int baseMeta, const char* key, int s
 
 }  // namespace
 
-ClassTables OpenClass(lua_State* L, const ClassInfo* info) {
+ClassTables OpenClass(lua_State* L, const ClassInfo* info, const MemberCounts& sizes) {
     ClassTables t{};
     t.top = lua_gettop(L);
     luaL_checkstack(L, 16, "registering a class");
@@ -108,7 +108,7 @@ ClassTables OpenClass(lua_State* L, const ClassInfo* info) {
     for (const char* part = name;;) {
         const char* dot = std::strchr(part, '.');
         const std::size_t len = dot ? static_cast<std::size_t>(dot - part) : std::strlen(part);
-        SubTable(L, lua_gettop(L), part, len, name);
+        SubTable(L, lua_gettop(L), part, len, name, dot ? 0 : sizes.statics);
         lua_remove(L, -2);
         if (dot == nullptr) break;
         part = dot + 1;
@@ -119,17 +119,17 @@ ClassTables OpenClass(lua_State* L, const ClassInfo* info) {
     if (lua_isnil(L, -1)) {
         // First registration in this state: the instance metatable holds the class's tables.
         lua_pop(L, 1);
-        lua_newtable(L);
+        lua_createtable(L, 0, 12);
         const int meta = lua_gettop(L);
         lua_pushvalue(L, t.cls);
         lua_setfield(L, meta, "class");
         lua_pushstring(L, name);
         lua_setfield(L, meta, "__name");
-        NewField(L, meta, "methods");
-        NewField(L, meta, "getters");
-        NewField(L, meta, "setters");
-        NewField(L, meta, "sgetters");
-        NewField(L, meta, "ssetters");
+        NewField(L, meta, "methods", sizes.methods);
+        NewField(L, meta, "getters", sizes.getters);
+        NewField(L, meta, "setters", sizes.setters);
+        NewField(L, meta, "sgetters", sizes.staticGetters);
+        NewField(L, meta, "ssetters", sizes.staticSetters);
         lua_pop(L, 5);
         lua_pushlightuserdata(L, const_cast<ClassInfo*>(info));
         lua_pushvalue(L, meta);

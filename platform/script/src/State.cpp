@@ -64,6 +64,13 @@ void State::Dispose() {
 void State::Initialize(const std::function<void()>& complete) {
     lua_State* L = core_->Enter();
     std::vector<RegisterFn> list = CollectRegistrations();
+    // Everything the registrations make stays reachable: a collector step during them would
+    // only walk the new tables again. The collector restarts whether or not they succeed.
+    lua_gc(L, LUA_GCSTOP, 0);
+    struct Restart {
+        lua_State* L;
+        ~Restart() { lua_gc(L, LUA_GCRESTART, 0); }
+    } restart{L};
     CheckedCall(L, &RunRegistrations, &list);
     if (complete) complete();
 }

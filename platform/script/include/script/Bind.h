@@ -278,8 +278,19 @@ struct ClassTables {
     int staticSetters;
 };
 
+// How many entries a class's Describe puts in each of its tables: the tables are made that size
+// at once instead of growing by rehashing as the members arrive.
+struct MemberCounts {
+    int methods = 0;
+    int getters = 0;
+    int setters = 0;
+    int statics = 0;  // static methods, in the class table
+    int staticGetters = 0;
+    int staticSetters = 0;
+};
+
 // Finds or creates the class table under its dotted name and the class's other tables.
-ClassTables OpenClass(lua_State* L, const ClassInfo* info);
+ClassTables OpenClass(lua_State* L, const ClassInfo* info, const MemberCounts& sizes);
 // Completes the class: constructor, the class itself and its base.
 void CompleteClass(lua_State* L, const ClassTables& t, ClassInfo* info, const ClassInfo* base,
                    void* (*toBase)(void*), lua_CFunction constructor);
@@ -422,6 +433,59 @@ class ClassBinder {
     lua_CFunction constructor_ = nullptr;
 };
 
+template <class T>
+struct Surface;
+
+namespace detail {
+
+// The visitor that counts what a Describe declares, touching no script state.
+class MemberCounter {
+  public:
+    template <class B>
+    void base() {}
+    template <auto... f>
+    void method(const char*) {
+        ++n.methods;
+    }
+    template <auto... f>
+    void staticMethod(const char*) {
+        ++n.statics;
+    }
+    template <auto p>
+    void field(const char*) {
+        ++n.getters, ++n.setters;
+    }
+    template <auto p>
+    void staticField(const char*) {
+        ++n.staticGetters, ++n.staticSetters;
+    }
+    template <auto get, auto set = nullptr>
+    void property(const char*) {
+        ++n.getters, ++n.setters;
+    }
+    template <auto get, auto set = nullptr>
+    void staticProperty(const char*) {
+        ++n.staticGetters, ++n.staticSetters;
+    }
+    template <class... A>
+    void constructor() {}
+    template <auto make>
+    void factory() {}
+
+    MemberCounts n;
+};
+
+template <class T, class D>
+void RunDescribe(D& d) {
+    if constexpr (requires { T::Describe(d); }) {
+        T::Describe(d);
+    } else {
+        Surface<T>::Describe(d);
+    }
+}
+
+}  // namespace detail
+
 // The surface of a class that states no Describe of its own (a class of the engine that cannot
 // carry one); specialise with a static Describe(D&).
 template <class T>
@@ -432,13 +496,11 @@ template <class T>
 void Register(lua_State* L) {
     static_assert(Described<T>, "a registered class declares kScriptName and Describe");
     ClassInfo* info = &ClassOf<T>::info;
-    detail::ClassTables t = detail::OpenClass(L, info);
+    detail::MemberCounter counter;
+    detail::RunDescribe<T>(counter);
+    detail::ClassTables t = detail::OpenClass(L, info, counter.n);
     ClassBinder<T> binder(L, t);
-    if constexpr (requires { T::Describe(binder); }) {
-        T::Describe(binder);
-    } else {
-        Surface<T>::Describe(binder);
-    }
+    detail::RunDescribe<T>(binder);
     detail::CompleteClass(L, t, info, binder.baseClass(), binder.toBase(), binder.constructorThunk());
     if constexpr (std::is_polymorphic_v<T>) RecordDynamicClass(typeid(T), info);
 }
