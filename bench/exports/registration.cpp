@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/Baseline.h"
 #include "../support/Interleave.h"
 #include "exports/ScriptExportList.h"
 #include "script/State.h"
@@ -102,6 +103,8 @@ void BM_CreateState(benchmark::State& state) {
         lua_close(L);
     };
     benchsupport::Interleave(state, 4, measured, baseline);
+    benchsupport::DescribeBaseline(state, benchsupport::BaselineKind::Peer,
+                                   "as many C functions registered by hand into as many tables", 1.5);
     state.counters["functions"] = functions;
     state.counters["tables"] = tables;
 }
