@@ -162,10 +162,10 @@ std::optional<std::string> Protected(std::string_view path) {
     const std::string store(framework::GuardedPrefs::kFileName);
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         if (name == store + suffix) return "the settings store's files";
-    if (name.rfind(std::string(PathManager::GameAssetBundlePrefix) + ".", 0) == 0) return "a game's bundle";
     const std::string_view sig = BundleSignature::kSignatureSuffix;
     if (name.size() >= sig.size() && name.compare(name.size() - sig.size(), sig.size(), sig) == 0)
         return "a bundle's signature";
+    if (name.rfind(std::string(PathManager::GameAssetBundlePrefix) + ".", 0) == 0) return "a game's bundle";
     return std::nullopt;
 }
 
@@ -292,7 +292,7 @@ int Utils::PackFiles(const std::string& folder, const std::string& packFile) {
     const common::UniqueFd root = Persistent(what);
     common::UniqueFd source;
     if (auto why = common::OpenFolderBelow(root.get(), folder, false, source))
-        Refuse(what, "not a folder: " + *why);
+        Refuse(what, "cannot pack " + folder + ": " + *why);
     if (auto why = common::FindLinkBelow(root.get(), packFile)) Refuse(what, *why);
     // The pack itself, when it is already there and inside the folder, is not packed.
     struct stat existing {};
@@ -349,7 +349,7 @@ int Utils::UnpackFiles(const std::string& packFile, const std::string& folder) {
     const common::UniqueFd root = Persistent(what);
     common::UniqueFd in;
     if (auto why = common::OpenFileBelow(root.get(), packFile, common::FileAccess::Read, in))
-        Refuse(what, "not a file: " + *why);
+        Refuse(what, "cannot unpack " + packFile + ": " + *why);
     struct stat st {};
     if (::fstat(in.get(), &st) != 0) throw common::ArgumentException("not a file: " + packFile);
     const auto packSize = static_cast<std::uint64_t>(st.st_size);
