@@ -137,6 +137,8 @@ TEST_F(ApiTest, PackingRefusesProtectedNamesAndLinksAtAnyStep) {
     const std::vector<Case> cases = {
         {"pack over the store", nullptr, "Kaltrin.Utils.PackFiles('save', 'GuardedPrefs.db')",
          "never writes over the settings store's files: GuardedPrefs.db"},
+        {"pack over the store, named with empty and '.' steps", nullptr,
+         "Kaltrin.Utils.PackFiles('save', './/GuardedPrefs.db/./')", "settings store's files"},
         {"pack over the store's write-ahead log", nullptr,
          "Kaltrin.Utils.PackFiles('save', 'GuardedPrefs.db-wal')", "settings store's files"},
         {"pack over a journal in another folder", nullptr,
