@@ -230,6 +230,13 @@ TEST_F(ApiTest, PackingRefusesProtectedNamesAndLinksAtAnyStep) {
         EXPECT_EQ(Tree(res), resBefore) << c.what;
         EXPECT_EQ(Tree(outside), outsideBefore) << c.what;
     }
+    // Links inside a packed folder are not followed: neither the linked file nor the linked folder
+    // is packed.
+    fs::create_symlink(outside / "victim", res / "save/l.txt");
+    fs::create_directory_symlink(outside, res / "save/up");
+    EXPECT_EQ(Eval<int>("Kaltrin.Utils.PackFiles('save', 'p.pak')"), 1);
+    EXPECT_EQ(Eval<int>("Kaltrin.Utils.UnpackFiles('p.pak', 'back')"), 1);
+    EXPECT_EQ(Tree(res / "back"), (std::map<std::string, std::string>{{"a.txt", "alpha"}}));
 }
 
 // What packing writes has a total: packs and unpacks count against it, one that would pass it is
