@@ -1,6 +1,8 @@
 #include "app/ClientProgram.h"
 
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -12,6 +14,7 @@
 
 #include "app/HotUpdateLayer.h"
 #include "common/Errors.h"
+#include "exports/Api.h"
 #include "exports/ScriptExportList.h"
 #include "framework/AppFolders.h"
 #include "framework/EngineLogSink.h"
@@ -64,6 +67,22 @@ void ApplyScriptTimeBudget() {
         framework::HostLog::Warning(std::string(ClientProgram::kScriptTimeBudgetSetting) + " = \"" + *text +
                                     "\" is no number of seconds; the default budget stays");
     }
+}
+
+// The total of bytes that scripts may write through file packing in one run; a bad value keeps
+// the default.
+void ApplyPackWriteBudget() {
+    const std::optional<std::string> text =
+        framework::ProgramSettings::Get(Kaltrin::Utils::kWriteBudgetSetting);
+    if (!text) return;
+    std::uint64_t bytes = 0;
+    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), bytes);
+    if (text->empty() || ec != std::errc() || end != text->data() + text->size()) {
+        framework::HostLog::Warning(std::string(Kaltrin::Utils::kWriteBudgetSetting) + " = \"" + *text +
+                                    "\" is no number of bytes; the default budget stays");
+        return;
+    }
+    Kaltrin::Utils::SetWriteBudget(bytes);
 }
 
 }  // namespace
@@ -154,6 +173,7 @@ void ClientProgram::Start() {
     if (options_.settingsFile || std::filesystem::exists(settings))
         framework::ProgramSettings::LoadFile(settings);
     ApplyScriptTimeBudget();
+    ApplyPackWriteBudget();
     if (options_.bundlePublicKey) {
         framework::ProgramSettings::Set(Kaltrin::BundleSignature::kPublicKeySetting,
                                         *options_.bundlePublicKey);

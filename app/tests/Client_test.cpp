@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -10,6 +11,7 @@
 #include "app/HotUpdateLayer.h"
 #include "app/TrackingLog.h"
 #include "common/Errors.h"
+#include "exports/Api.h"
 #include "framework/AppFolders.h"
 #include "framework/GuardedPrefs.h"
 #include "framework/LogCapture.h"
@@ -260,6 +262,29 @@ TEST(ClientOptions, ParsesAndRefuses) {
              {"--seconds"}, {"--seconds", "x"}, {"--seconds", "-1"}, {"--log-level", "loud"}, {"--what"}}) {
         EXPECT_THROW(ParseOptions(bad), common::ArgumentException) << bad[0];
     }
+}
+
+// The total that scripts may write through file packing comes from the settings file; a value
+// that is no number of bytes is said on the log and keeps the default.
+TEST_F(ClientTest, ThePackWriteBudgetIsASetting) {
+    for (const auto& [value, budget] : {std::pair<std::string, std::uint64_t>{"1000", 1000},
+                                        {"lots", Kaltrin::Utils::kDefaultWriteBudget},
+                                        {"-5", Kaltrin::Utils::kDefaultWriteBudget}}) {
+        TearDown();
+        SetUp();
+        Kaltrin::Utils::ResetWriteBudget();
+        options.settingsFile = (root / "budget.settings").string();
+        std::ofstream(*options.settingsFile)
+            << "guarded_prefs_secret = test-secret\npack_write_budget = " << value << "\n";
+        framework::LogCapture log;
+        Boot();
+        EXPECT_EQ(Kaltrin::Utils::WriteBudget(), budget) << value;
+        EXPECT_EQ(
+            log.Contains(LogLevel::Warning, "pack_write_budget = \"" + value + "\" is no number of bytes"),
+            budget != 1000)
+            << value;
+    }
+    Kaltrin::Utils::ResetWriteBudget();
 }
 
 TEST_F(ClientTest, RunStopsAfterTheGivenSecondsAndQuits) {

@@ -168,17 +168,24 @@ void TrackingHost::Track(std::string_view eventId, std::string_view extra) {
 void TrackingHost::Quit(std::chrono::milliseconds closeWait) {
     if (quit_ || !started_) return;
     quit_ = true;
-    Post([closeWait] {
-        if (Ostrel::SocketManager* manager = Ostrel::SocketManager::Instance()) {
-            manager->Close();
-            manager->WaitClosed(closeWait);
-        }
-    });
+    // A queued call takes a send pause or more; hundreds of them would hold the quit for minutes.
+    // They are dropped, and the close comes next, after the call under way.
+    std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(mutex_);
+        dropped.swap(calls_);
+        calls_.push_back([closeWait] {
+            if (Ostrel::SocketManager* manager = Ostrel::SocketManager::Instance()) {
+                manager->Close();
+                manager->WaitClosed(closeWait);
+            }
+        });
         ending_ = true;
     }
     wake_.notify_one();
+    if (!dropped.empty() && logger_)
+        logger_->Warning("tracking: quit dropped " + std::to_string(dropped.size()) + " queued calls", {});
+    dropped.clear();
     thread_.join();
     Ostrel::Common::SetLogger(nullptr, level_);
 }

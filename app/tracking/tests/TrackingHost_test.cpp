@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -193,6 +196,88 @@ TEST(TrackingHost, TheCallerNeverWaitsOnTrackingCalls) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].eventId, "1001");
     EXPECT_EQ(records[1].eventId, "2002");
+    Ostrel::SocketManager::ResetForTests();
+    server.Stop();
+}
+
+// A logger that holds the host's thread in the launch call's last line until the test lets it go
+// (or ten seconds pass), and tells when it holds it.
+class LaunchHoldingLogger : public HostLogger {
+  public:
+    using ILogger::Info;
+    void Info(std::string_view c, Args a) override {
+        if (c.find("LaunchBurying|SendLaunchInfoSuccess") != std::string_view::npos) {
+            std::unique_lock lock(m_);
+            held_ = true;
+            cv_.notify_all();
+            cv_.wait_for(lock, 10s, [this] { return released_; });
+        }
+        HostLogger::Info(c, a);
+    }
+    void Warning(std::string_view c, Args a) override {
+        HostLogger::Warning(c, a);
+        { std::lock_guard lock(m_); }  // a waiter is either before its test or waiting
+        cv_.notify_all();
+    }
+    bool WaitHeld() {
+        std::unique_lock lock(m_);
+        return cv_.wait_for(lock, 5s, [this] { return held_; });
+    }
+    bool WaitForLine(const std::string& line) {
+        std::unique_lock lock(m_);
+        return cv_.wait_for(lock, 5s, [&] {
+            const auto l = Lines();
+            return std::find(l.begin(), l.end(), line) != l.end();
+        });
+    }
+    void Release() {
+        {
+            std::lock_guard lock(m_);
+            released_ = true;
+        }
+        cv_.notify_all();
+    }
+
+  private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+// Quit does not run what is still queued (each call takes a send pause or more): it drops it, says
+// how many on the program's logger, and ends within the close's bound once the call under way is
+// done.
+TEST(TrackingHost, QuitDropsTheQueuedCallsAndSaysHowMany) {
+    Ostrel::SocketManager::ResetForTests();
+    collector::Collector server(collector::Options{}, [](const std::string&) {});
+    server.Start();
+    server.RunInBackground();
+    std::vector<std::string> args = {"--tracking-port", std::to_string(server.Port())};
+    auto logger = std::make_shared<LaunchHoldingLogger>();
+    constexpr auto kCloseWait = 500ms;
+    {
+        TrackingHost host(TakeTrackingOptions(args), logger, Ostrel::EM_LOG_LEVEL::INFO);
+        host.Start();
+        ASSERT_TRUE(logger->WaitHeld());  // the host's thread is in the launch call
+        for (int i = 0; i < 300; ++i) host.Track("2003", "queued " + std::to_string(i));
+        std::atomic<bool> quitDone{false};
+        std::chrono::steady_clock::time_point quitEnd;
+        std::thread quitter([&] {
+            host.Quit(kCloseWait);
+            quitEnd = std::chrono::steady_clock::now();
+            quitDone = true;
+        });
+        const bool said = logger->WaitForLine("tracking: quit dropped 300 queued calls");
+        const auto released = std::chrono::steady_clock::now();
+        logger->Release();
+        quitter.join();
+        ASSERT_TRUE(said);
+        // The close's bound, and room for the launch call's end and a slow machine; running the
+        // 300 calls would take seconds.
+        EXPECT_LT(quitEnd - released, kCloseWait + 1500ms);
+    }
+    for (const auto& r : server.Records()) EXPECT_NE(r.eventId, "2003") << "a dropped call ran";
     Ostrel::SocketManager::ResetForTests();
     server.Stop();
 }

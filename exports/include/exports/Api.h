@@ -7,6 +7,7 @@
 #include <engine/Transform.h>
 #include <engine/ui/Graphic.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,19 +95,34 @@ class ScreenLogger {
 };
 
 // Packs the files of a folder into one file and back. Both sides stay inside the persistent
-// resource folder: scripts come from downloads, so their paths may not reach elsewhere.
+// resource folder: scripts come from downloads, so their paths may not reach elsewhere, no step of
+// a path below the folder may be a link, and nothing is written over the files the client reads at
+// boot (the settings store's files, a game's bundle "game.*", a signature "*.sig", in any folder).
+// What packing and unpacking write in one run has a total budget (the program setting
+// "pack_write_budget"); a pack or unpack that would pass it is refused before its first byte.
+// Refusals are ArgumentExceptions whose text says why, written to the log as warnings too.
 class Utils {
   public:
     static constexpr const char* kScriptName = "Kaltrin.Utils";
     static constexpr std::size_t kMaxFiles = 10000;
     static constexpr std::uint64_t kMaxTotalBytes = 256ull << 20;
+    static constexpr const char* kWriteBudgetSetting = "pack_write_budget";
+    static constexpr std::uint64_t kDefaultWriteBudget = 64ull << 20;
 
     // Relative paths under the persistent folder. Returns the number of files packed; throws
-    // common::ArgumentException for a path that leaves the folder.
+    // common::ArgumentException for a path that leaves the folder or a refused one. The pack's
+    // size is its header (8 bytes) and per file 10 bytes, the name and the content.
     static int PackFiles(const std::string& folder, const std::string& packFile);
     // Returns the number of files written; throws common::FormatException for a damaged pack or
-    // one whose names would leave the target folder.
+    // one whose names would leave the target folder. Its size is the sum of the files' contents.
     static int UnpackFiles(const std::string& packFile, const std::string& folder);
+
+    // The total budget in bytes (kDefaultWriteBudget until the program sets it), what has been
+    // written against it, and a fresh start of both (tests).
+    static void SetWriteBudget(std::uint64_t bytes);
+    static std::uint64_t WriteBudget();
+    static std::uint64_t BytesWritten();
+    static void ResetWriteBudget();
 
     template <class D>
     static void Describe(D& d) {

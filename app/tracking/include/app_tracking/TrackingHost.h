@@ -61,9 +61,10 @@ class TrackingHost {
     // One tracked action with its event id and extra text, sent on the host's thread; lost while
     // the connection is down.
     void Track(std::string_view eventId, std::string_view extra = "");
-    // After the calls asked before it: closes the connection for good and waits (at most
-    // closeWait) for the close to finish; then ends the host's thread and detaches the program's
-    // logger so that nothing is logged to it after quit.
+    // Drops the calls still queued (saying how many on the program's logger, "tracking: quit
+    // dropped N queued calls"), lets the call under way end, closes the connection for good and
+    // waits (at most closeWait) for the close to finish; then ends the host's thread and detaches
+    // the program's logger so that nothing is logged to it after quit.
     void Quit(std::chrono::milliseconds closeWait = std::chrono::milliseconds(1000));
 
     const TrackingOptions& options() const { return options_; }
