@@ -10,10 +10,9 @@ char kFactoryKey = 0;
 
 // The index functions of class tables and instances, in Lua so that the compiler sees through
 // them: a property read is one table read and a call, a method look-up two table reads (with the
-// compiler on, both fold into the trace). Accessors are called
-// in tail position, so that their errors, the runtime's argument checks among them, name the
-// script's line; a setter gets the object (or class table) and the value, which is argument 2 as in
-// a direct call of the setter.
+// compiler on, both fold into the trace). Accessors are called in tail position, so that their
+// errors, the runtime's argument checks among them, name the script's line; a setter gets the
+// object (or class table) and the value, which is argument 2 as in a direct call of the setter.
 constexpr const char kFactories[] = R"lua(
 local error, rawset, tostring, gmatch, G = error, rawset, tostring, string.gmatch, _G
 local f = {}
