@@ -15,6 +15,7 @@
 #include "app/HotUpdateLayer.h"
 #include "common/Errors.h"
 #include "exports/Api.h"
+#include "exports/ExportComponents.h"
 #include "exports/ScriptExportList.h"
 #include "framework/AppFolders.h"
 #include "framework/EngineLogSink.h"
@@ -23,7 +24,6 @@
 #include "framework/ProgramSettings.h"
 #include "host/BundleSignature.h"
 #include "host/GameStart.h"
-#include "host/ImageTitle.h"
 #include "host/LuaActivity.h"
 #include "scene/SceneComponents.h"
 #include "script/Budget.h"
@@ -207,9 +207,9 @@ void ClientProgram::Start() {
     engine::ComponentRegistry::Register<Kaltrin::GameStart>();
     engine::ComponentRegistry::Register<Kaltrin::GameStart_Wexo>();
     engine::ComponentRegistry::Register<Kaltrin::LuaActivity>();
-    engine::ComponentRegistry::Register<Kaltrin::ImageTitle>();
     engine::RegisterUIComponents();
     scene::RegisterSceneComponents();
+    exports::RegisterExportComponents();
     exports::ScriptExportList::Add();
     HotUpdateLayer::Install(options_.dataDir);
     engine::SceneManager::AddSceneSource(std::make_shared<BootSceneSource>());

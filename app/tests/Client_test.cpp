@@ -128,6 +128,19 @@ TEST_F(ClientTest, TheSampleGameDrivesItsChatPanelAndSettingsDialog) {
     EXPECT_EQ(log.Count(LogLevel::Error, "Exception"), 0u);
 }
 
+TEST_F(ClientTest, TheSampleScenesExportComponentsAreDrivenByItsScript) {
+    framework::LogCapture log;
+    Boot();
+    Frames(2.0);
+    EXPECT_EQ(log.Count(LogLevel::Info, "exports: from the scene: sorting order 12, dealer plays shuffle"),
+              1u);
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Info, "MagicExpressSetter: this engine has no sorting orders; order 12"));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Info, "SkeletonActor: this client draws no skeletons; dealer is animated"));
+    EXPECT_EQ(log.Count(LogLevel::Error, "Exception"), 0u);
+}
+
 TEST_F(ClientTest, LeavingAndComingBackWithinTwentySecondsSkipsTheBundle) {
     Boot();
     Frames(2.0);

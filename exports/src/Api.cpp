@@ -41,13 +41,11 @@ int API::GetChannel() {
 }
 
 void API::OpenWebView(const std::string& url) {
-    webViewOpen_ = true;
     webViewUrl_ = url;
     framework::HostLog::Info("API.OpenWebView: this client has no web view; nothing shown for " + url);
 }
 
 void API::CloseWebView() {
-    webViewOpen_ = false;
     framework::HostLog::Info("API.CloseWebView: this client has no web view; nothing to close");
 }
 
@@ -63,7 +61,6 @@ void API::SharePicture(const std::string& path) {
 }
 
 void API::Reset() {
-    webViewOpen_ = false;
     webViewUrl_.reset();
     vibrations_ = 0;
     sharedPicture_.reset();

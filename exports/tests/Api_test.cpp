@@ -75,7 +75,8 @@ TEST_F(ApiTest, PhoneServicesAreRecordedAndSaidNotDone) {
     framework::LogCapture log;
     Run("Kaltrin.API.OpenWebView('https://example.invalid') Kaltrin.API.Vibrate() "
         "Kaltrin.API.SharePicture('shot.png')");
-    EXPECT_TRUE(Eval<bool>("Kaltrin.API.IsWebViewOpen()"));
+    // The address is recorded, but no web view is open: none was shown.
+    EXPECT_FALSE(Eval<bool>("Kaltrin.API.IsWebViewOpen()"));
     EXPECT_EQ(Kaltrin::API::WebViewUrl(), "https://example.invalid");
     EXPECT_EQ(Kaltrin::API::VibrateRequests(), 1);
     EXPECT_EQ(Kaltrin::API::LastSharedPicture(), "shot.png");

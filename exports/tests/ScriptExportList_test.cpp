@@ -110,7 +110,10 @@ TEST_F(ExportsFixture, AStaticWithoutResultReturnsNothingAndANumberArgumentIsChe
     for (const char* m : {"Recharge", "Ticket", "TelephoneChargeRanking", "LeftRoom", "MatchInfo", "RoomInfo",
                           "FrameVersion"})
         EXPECT_EQ(Eval<int>(std::string("select('#', ServerEvent_Wexo.") + m + "())"), 0) << m;
-    EXPECT_EQ(Eval<int>("select('#', ServerEvent_Wexo.RoomType(3))"), 0);
+    // RoomType does nothing with its number, so every number succeeds, those outside any integer's
+    // range included.
+    for (const char* n : {"3", "2^31", "-2^31 - 1", "1e300", "1/0", "-1/0", "0/0", "-0.5"})
+        EXPECT_EQ(Eval<int>(std::string("select('#', ServerEvent_Wexo.RoomType(") + n + "))"), 0) << n;
     EXPECT_EQ(Error("ServerEvent_Wexo.RoomType('three')"),
               "test:1: bad argument #1 to 'RoomType' (number expected, got string)");
 }

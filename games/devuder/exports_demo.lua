@@ -46,6 +46,13 @@ function Demo.Run()
         found, #names, DUtils.MD5Encrypt("devuder"))
     if #missing > 0 then line = line .. ", missing: " .. table.concat(missing, ", ") end
     Kaltrin.LuaDebug.Log(line)
+    -- Two of them held by the scene, driven from here.
+    local magic = Engine.SceneObject.Find("MagicExpress"):GetComponent("HallCore.MagicExpressSetter")
+    magic:SetSortingOrder(magic.sortingOrder + 10)
+    local dealer = Engine.SceneObject.Find("Dealer"):GetComponent("SkeletonKit.SkeletonActor")
+    dealer.AnimationName = "shuffle"
+    Kaltrin.LuaDebug.Log(string.format("exports: from the scene: sorting order %d, %s plays %s",
+        magic.sortingOrder, dealer.skeletonDataName, dealer.AnimationName))
     return found
 end
 

@@ -12,6 +12,7 @@
 #include "scene/LoadingRotate.h"
 #include "scene/MJ_ShaiZiControl.h"
 #include "scene/RendererQueueEdit.h"
+#include "scene/ServerEvent_Wexo.h"
 #include "scene/SettingDialog_nubri.h"
 #include "scene/ShakeCamera.h"
 #include "scene/SkyweelRotation.h"
@@ -20,6 +21,7 @@
 namespace scene {
 
 void RegisterSceneComponents() {
+    engine::ComponentRegistry::Register<ServerEvent_Wexo>();
     engine::ComponentRegistry::Register<SettingDialog_nubri>();
     engine::ComponentRegistry::Register<ChatPanelBehaviour>();
     engine::ComponentRegistry::Register<ChatPanelPhrase>();

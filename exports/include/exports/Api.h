@@ -32,9 +32,10 @@ class API {
     static std::string GetPlatform() { return "Headless"; }
     static int GetChannel();
 
+    // The address asked for is recorded; no web view opens, so none is ever open.
     static void OpenWebView(const std::string& url);
     static void CloseWebView();
-    static bool IsWebViewOpen() { return webViewOpen_; }
+    static bool IsWebViewOpen() { return false; }
     static std::optional<std::string> WebViewUrl() { return webViewUrl_; }
     static void Vibrate();
     static int VibrateRequests() { return vibrations_; }
@@ -63,7 +64,6 @@ class API {
     }
 
   private:
-    static inline bool webViewOpen_ = false;
     static inline std::optional<std::string> webViewUrl_;
     static inline int vibrations_ = 0;
     static inline std::optional<std::string> sharedPicture_;

@@ -10,9 +10,9 @@ char kFactoryKey = 0;
 
 // The index functions of class tables and instances, in Lua so that the compiler sees through
 // them: a property read is one table read and a call, a method look-up two table reads (with the
-// compiler on, both fold into the trace). Accessors are called
-// in tail position with the index function's own arguments, so that their errors, the runtime's
-// argument checks among them, name the script's line, and a value to write is argument 3.
+// compiler on, both fold into the trace). Accessors are called in tail position, so that their
+// errors, the runtime's argument checks among them, name the script's line; a setter gets the
+// object (or class table) and the value, which is argument 2 as in a direct call of the setter.
 constexpr const char kFactories[] = R"lua(
 local error, rawset, tostring, gmatch, G = error, rawset, tostring, string.gmatch, _G
 local f = {}
@@ -26,7 +26,7 @@ end
 function f.newindex(Set, cname)
   return function(o, k, v)
     local s = Set[k]
-    if s ~= nil then return s(o, k, v) end
+    if s ~= nil then return s(o, v) end
     error("'" .. tostring(k) .. "' is not a member of " .. cname, 2)
   end
 end
@@ -41,7 +41,7 @@ end
 function f.classnewindex(Set)
   return function(t, k, v)
     local s = Set[k]
-    if s ~= nil then return s(t, k, v) end
+    if s ~= nil then return s(t, v) end
     rawset(t, k, v)
   end
 end

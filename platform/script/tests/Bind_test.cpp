@@ -113,16 +113,17 @@ TEST_F(Binding, WrapperErrorsBecomeScriptErrorsWithTheirText) {
         {"Zoo.Keeper.GetDog():Feed(true)", "test:1: No matched override function Feed to call"},
         {"Zoo.Keeper.GetDog():Feed(1, 2, 3)", "test:1: No matched override function Feed to call"},
         {"Zoo.Point(1)", "test:1: No matched override function Zoo.Point to call"},
-        // a value of the wrong type written to a field or property fails on the writing line
+        // a value of the wrong type written to a field or property fails on the writing line, as
+        // argument 2 (after the object or class table), where a setter takes its value
         {"local dog = Zoo.Keeper.GetDog()\ndog.legs = 'x'",
-         "test:2: bad argument #3 to '__newindex' (number expected, got string)"},
+         "test:2: bad argument #2 to '__newindex' (number expected, got string)"},
         {"local dog = Zoo.Keeper.GetDog()\ndog.Name = {}",
-         "test:2: bad argument #3 to '__newindex' (string expected, got table)"},
-        {"Zoo.Keeper.visits = {}", "test:1: bad argument #3 to '__newindex' (number expected, got table)"},
+         "test:2: bad argument #2 to '__newindex' (string expected, got table)"},
+        {"Zoo.Keeper.visits = {}", "test:1: bad argument #2 to '__newindex' (number expected, got table)"},
         {"Zoo.Animal.Total = 'many'",
-         "test:1: bad argument #3 to '__newindex' (number expected, got string)"},
+         "test:1: bad argument #2 to '__newindex' (number expected, got string)"},
         {"local p = Zoo.Point(1, 2) p.x = true",
-         "test:1: bad argument #3 to '__newindex' (number expected, got boolean)"},
+         "test:1: bad argument #2 to '__newindex' (number expected, got boolean)"},
     };
     for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.code), c.error) << c.code;
 }

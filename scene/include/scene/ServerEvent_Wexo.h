@@ -12,7 +12,9 @@ class ServerEvent_Wexo : public engine::Behaviour {
     static void Recharge();
     static void Ticket();
     static void TelephoneChargeRanking();
-    static void RoomType(int Type);
+    // Takes the script's number as it is: nothing is done with it, so every number is accepted (an
+    // integer parameter would make the binding refuse those outside its range).
+    static void RoomType(double Type);
     static void LeftRoom();
     static void MatchInfo();
     static void RoomInfo();

@@ -171,11 +171,11 @@ int OverloadConstant(lua_State* L) {
 
 // ---- fields and properties ----
 
-// Getters and setters are tail-called by the class's index functions with their arguments (the
-// object or class table, the member's name, the value to write), so an error's position is that
-// of the script code one frame up.
+// Getters and setters are tail-called by the class's index functions with the object or class
+// table and, for a setter, the value to write, so an error's position is that of the script code
+// one frame up, and the value is argument 2.
 inline constexpr int kAccessorLevel = 1;
-inline constexpr int kValueAt = 3;
+inline constexpr int kValueAt = 2;
 
 template <class T, class MP>
 struct FieldOf;
