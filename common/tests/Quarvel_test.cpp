@@ -27,6 +27,17 @@ Bytes Expect(int p, const Bytes& written) {
     return b;
 }
 
+// Whether a store of a T compiles: each listed number type has one of its own; an unsigned byte,
+// a bool or a char has none (they used to be promoted to int and written as four bytes).
+template <class T>
+constexpr bool kHasStore = requires(Quarvel::Bytes b, T v) {
+    Quarvel::MoveToBytes(b, 0, v);
+};
+static_assert(kHasStore<std::int64_t> && kHasStore<std::uint64_t> && kHasStore<std::int32_t> &&
+              kHasStore<std::uint32_t> && kHasStore<float> && kHasStore<double> && kHasStore<std::int16_t> &&
+              kHasStore<std::uint16_t> && kHasStore<std::int8_t>);
+static_assert(!kHasStore<std::uint8_t> && !kHasStore<unsigned char> && !kHasStore<bool> && !kHasStore<char>);
+
 TEST(Quarvel, WritesEachWidthLittleEndianAtAnyPosition) {
     struct Case {
         const char* what;

@@ -101,27 +101,7 @@ Edge EdgeOf(Vector2 from, Vector2 to) {
     return {v, length, length > 1e-5f ? v / length : Vector2()};
 }
 
-float Smaller(float a, float b) {
-    return a < b ? a : b;
-}
-float Larger(float a, float b) {
-    return a > b ? a : b;
-}
-
 }  // namespace
-
-float DrazelTextOutLine_ymbar::Min(float _a, float _b, float _c) {
-    return Smaller(_a, Smaller(_b, _c));
-}
-float DrazelTextOutLine_ymbar::Max(float _a, float _b, float _c) {
-    return Larger(_a, Larger(_b, _c));
-}
-Vector2 DrazelTextOutLine_ymbar::Min(Vector2 _a, Vector2 _b, Vector2 _c) {
-    return Vector2::Min(_a, Vector2::Min(_b, _c));
-}
-Vector2 DrazelTextOutLine_ymbar::Max(Vector2 _a, Vector2 _b, Vector2 _c) {
-    return Vector2::Max(_a, Vector2::Max(_b, _c));
-}
 
 void DrazelTextOutLine_ymbar::SetEffectColor(engine::Color value) {
     m_effectColor = value;
@@ -147,24 +127,26 @@ void DrazelTextOutLine_ymbar::Update() {
 
 void DrazelTextOutLine_ymbar::ApplyOutline(engine::VertexStream& stream) {
     if (!isActiveAndEnabled()) return;
-    stream.GetTriangleList(output);
-
     const Compensation compensation = CompensationOf(*transform());
     const Vector3 normal = compensation.Apply(Vector3(m_effectColor.r, m_effectColor.g, m_effectColor.b));
     const float alpha = m_effectColor.a;
     const float d = effectDistance;
-    const Vector2 right{1, 0};
-    const Vector2 up{0, 1};
 
-    const std::size_t count = output.size();
-    for (std::size_t i = 0; i + 3 <= count; i += 3) {
-        engine::UIVertex* triangle = &output[i];
-        const Vector2 pA{triangle[0].position.x, triangle[0].position.y};
-        const Vector2 pB{triangle[1].position.x, triangle[1].position.y};
-        const Vector2 pC{triangle[2].position.x, triangle[2].position.y};
-        const Vector2 tA = triangle[0].uv0;
-        const Vector2 tB = triangle[1].uv0;
-        const Vector2 tC = triangle[2].uv0;
+    // Rewrites the triangle a, b, c into to[0..2]. The texture-coordinate growth of a vertex is
+    // uv0 + (uvPerX × xOff) × sx + (uvPerY × yOff) × sy, with xOff and yOff ±d: each product is
+    // worked out once per triangle for both signs, in the same order, so every vertex gets the
+    // bits that its own products would have given.
+    auto rewrite = [&](const engine::UIVertex& a, const engine::UIVertex& b, const engine::UIVertex& c,
+                       engine::UIVertex* to) {
+        const Vector2 right{1, 0};
+        const Vector2 up{0, 1};
+        const engine::UIVertex* const corners[3] = {&a, &b, &c};
+        const Vector2 pA{a.position.x, a.position.y};
+        const Vector2 pB{b.position.x, b.position.y};
+        const Vector2 pC{c.position.x, c.position.y};
+        const Vector2 tA = a.uv0;
+        const Vector2 tB = b.uv0;
+        const Vector2 tC = c.uv0;
 
         // The edge nearer the horizontal carries the x growth; a tie gives it to C - B.
         const Edge ab = EdgeOf(pA, pB);
@@ -188,22 +170,53 @@ void DrazelTextOutLine_ymbar::ApplyOutline(engine::VertexStream& stream) {
         const Vector2 uvPerY = uvY / edgeY.length;
         const float sx = Vector2::Dot(edgeX.vector, right) > 0 ? 1.0f : -1.0f;
         const float sy = Vector2::Dot(edgeY.vector, up) > 0 ? 1.0f : -1.0f;
+        const Vector2 growRight = uvPerX * d * sx;
+        const Vector2 growLeft = uvPerX * -d * sx;
+        const Vector2 growUp = uvPerY * d * sy;
+        const Vector2 growDown = uvPerY * -d * sy;
 
-        for (int k = 0; k < 3; ++k) {
-            engine::UIVertex& v = triangle[k];
-            // A vertex on a centre line moves to the negative side.
-            const float xOff = v.position.x > centre.x ? d : -d;
-            const float yOff = v.position.y > centre.y ? d : -d;
-            v.position = Vector3(v.position.x + xOff, v.position.y + yOff, 0);
-            const Vector2 uv = v.uv0 + uvPerX * xOff * sx + uvPerY * yOff * sy;
-            const float du = uv.x - v.uv0.x;
-            const float dv = uv.y - v.uv0.y;
-            v.uv0 = uv;
-            v.tangent = glyphUvBounds;
-            v.normal = normal;
-            v.uv1 = Vector2(TruncateToInt32(std::fabs(du) * 1000000.0f) + std::fabs(dv), alpha);
+        // Every corner is read before the first is written: the list and the stream are apart, but
+        // the compiler cannot know that.
+        struct Kept {
+            Vector2 p, t, uv2, uv3;
+            engine::Color32 color;
+        } kept[3];
+        for (int n = 0; n < 3; ++n) {
+            const engine::UIVertex& v = *corners[n];
+            kept[n] = {{v.position.x, v.position.y}, v.uv0, v.uv2, v.uv3, v.color};
         }
-    }
+        for (int n = 0; n < 3; ++n) {
+            const Kept& v = kept[n];
+            engine::UIVertex& w = to[n];
+            // A vertex on a centre line moves to the negative side.
+            const bool toRight = v.p.x > centre.x;
+            const bool toTop = v.p.y > centre.y;
+            w.position = Vector3(v.p.x + (toRight ? d : -d), v.p.y + (toTop ? d : -d), 0);
+            const Vector2 uv = v.t + (toRight ? growRight : growLeft) + (toTop ? growUp : growDown);
+            const float du = uv.x - v.t.x;
+            const float dv = uv.y - v.t.y;
+            w.normal = normal;
+            w.tangent = glyphUvBounds;
+            w.color = v.color;
+            w.uv0 = uv;
+            w.uv1 = Vector2(TruncateToInt32(std::fabs(du) * 1000000.0f) + std::fabs(dv), alpha);
+            w.uv2 = v.uv2;
+            w.uv3 = v.uv3;
+        }
+    };
+
+    // The stream is read as a triangle list straight into its rewritten form: each triangle's
+    // corners are taken by their indices and written to output once, rewritten.
+    const std::vector<std::uint32_t>& indices = stream.indices();
+    const engine::UIVertex* from = stream.vertices().data();
+    const std::size_t count = indices.size();
+    output.resize(count);
+    engine::UIVertex* to = output.data();
+    std::size_t i = 0;
+    for (; i + 3 <= count; i += 3)
+        rewrite(from[indices[i]], from[indices[i + 1]], from[indices[i + 2]], to + i);
+    // Trailing vertices beyond the last whole triangle go through as they are.
+    for (; i < count; ++i) to[i] = from[indices[i]];
 
     stream.Clear();
     stream.AddTriangleList(output);

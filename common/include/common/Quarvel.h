@@ -24,6 +24,10 @@ class Quarvel {
     static void MoveToBytes(Bytes bytes, int p, std::int16_t v) { Store(bytes, p, v); }
     static void MoveToBytes(Bytes bytes, int p, std::uint16_t v) { Store(bytes, p, v); }
     static void MoveToBytes(Bytes bytes, int p, std::int8_t v) { Store(bytes, p, v); }
+    // Every other type has no store: an unsigned byte, a bool, a char or an enumeration would
+    // otherwise be promoted to int and written as four bytes by the 32-bit store.
+    template <class T>
+    static void MoveToBytes(Bytes bytes, int p, T v) = delete;
 
     // Throws common::ArgumentOutOfRangeException naming the store, the position and the length.
     [[noreturn]] static void Refuse(std::size_t width, int p, std::size_t length);
@@ -31,9 +35,11 @@ class Quarvel {
   private:
     static_assert(std::endian::native == std::endian::little, "the stores copy the host's byte order");
 
+    // One unsigned compare of the position with the last one that fits: a negative position turns
+    // into a huge one, and no sum can wrap. The first test folds away wherever the length is known.
     template <class T>
     static void Store(Bytes bytes, int p, T v) {
-        if (p < 0 || static_cast<std::size_t>(p) + sizeof(T) > bytes.size()) [[unlikely]]
+        if (bytes.size() < sizeof(T) || static_cast<std::size_t>(p) > bytes.size() - sizeof(T)) [[unlikely]]
             Refuse(sizeof(T), p, bytes.size());
         std::memcpy(bytes.data() + p, &v, sizeof(T));
     }

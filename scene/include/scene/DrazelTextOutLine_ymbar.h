@@ -51,10 +51,18 @@ class DrazelTextOutLine_ymbar : public engine::BaseMeshEffect {
     void Update() override;
 
   private:
-    static float Min(float _a, float _b, float _c);
-    static float Max(float _a, float _b, float _c);
-    static engine::Vector2 Min(engine::Vector2 _a, engine::Vector2 _b, engine::Vector2 _c);
-    static engine::Vector2 Max(engine::Vector2 _a, engine::Vector2 _b, engine::Vector2 _c);
+    // Min(_a, Min(_b, _c)) and the like, the two-operand forms taking the second operand on a tie;
+    // here in the header so that the pass inlines them.
+    static float Min(float _a, float _b, float _c) { return Smaller(_a, Smaller(_b, _c)); }
+    static float Max(float _a, float _b, float _c) { return Larger(_a, Larger(_b, _c)); }
+    static engine::Vector2 Min(engine::Vector2 _a, engine::Vector2 _b, engine::Vector2 _c) {
+        return engine::Vector2::Min(_a, engine::Vector2::Min(_b, _c));
+    }
+    static engine::Vector2 Max(engine::Vector2 _a, engine::Vector2 _b, engine::Vector2 _c) {
+        return engine::Vector2::Max(_a, engine::Vector2::Max(_b, _c));
+    }
+    static float Smaller(float a, float b) { return a < b ? a : b; }
+    static float Larger(float a, float b) { return a > b ? a : b; }
 
     // The working list of every pass of every instance: passes run one after another on the main
     // thread, each refilling it from the start, so no pass allocates a list of its own.

@@ -30,16 +30,20 @@ void VertexStream::AddQuad(const std::array<UIVertex, 4>& corners) {
 }
 
 void VertexStream::GetTriangleList(std::vector<UIVertex>& out) const {
-    out.clear();
-    out.reserve(indices_.size());
-    for (std::uint32_t index : indices_) out.push_back(vertices_[index]);
+    // Sized once and written through a pointer: a push_back per vertex tests the capacity each time.
+    out.resize(indices_.size());
+    UIVertex* to = out.data();
+    const UIVertex* from = vertices_.data();
+    for (std::uint32_t index : indices_) *to++ = from[index];
 }
 
 void VertexStream::AddTriangleList(const std::vector<UIVertex>& list) {
-    auto next = static_cast<std::uint32_t>(vertices_.size());
+    const std::size_t first = vertices_.size();
     vertices_.insert(vertices_.end(), list.begin(), list.end());
-    indices_.reserve(indices_.size() + list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) indices_.push_back(next++);
+    const std::size_t at = indices_.size();
+    indices_.resize(at + list.size());
+    std::uint32_t* to = indices_.data() + at;
+    for (std::size_t i = 0; i < list.size(); ++i) to[i] = static_cast<std::uint32_t>(first + i);
 }
 
 }  // namespace engine
