@@ -85,6 +85,10 @@ SH
 }
 
 case_test() {
+  run bash "$root/scripts/deps" --help
+  expect "deps --help" 0 "usage: scripts/deps"
+  run bash "$root/scripts/deps" --yes
+  expect "deps with an argument" 2 "it takes no arguments"
   : >"$FAKE_LOG"
   run bash "$root/scripts/test" --help
   expect "test --help" 0 "usage: scripts/test"
