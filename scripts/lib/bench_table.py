@@ -35,7 +35,7 @@ def rows_of(suite, data):
         elif label.startswith("floor: "):
             kind, against = "floor", label[len("floor: "):]
         else:
-            kind, against = "?", label or "(no baseline named)"
+            kind, against = "unnamed", label or "(no baseline named)"
         name = b.get("run_name") or b.get("name", "?")
         yield suite, name, b, kind, against
 

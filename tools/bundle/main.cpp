@@ -140,8 +140,8 @@ void CheckScripts(const fs::path& folder, const std::vector<std::string>& entrie
         if (fs::path(entry).extension() != ".lua") continue;
         const Bytes code = ReadBytes(folder / entry);
         const std::string chunkName = "@" + entry;
-        if (luaL_loadbuffer(L.get(), reinterpret_cast<const char*>(code.data()), code.size(), chunkName.c_str()) !=
-            0) {
+        if (luaL_loadbuffer(L.get(), reinterpret_cast<const char*>(code.data()), code.size(),
+                            chunkName.c_str()) != 0) {
             const char* message = lua_tostring(L.get(), -1);
             errors += std::string("\n  ") + (message ? message : entry + ": does not compile");
             ++failed;

@@ -2,8 +2,8 @@
 // state that reaches a class on it.
 #include <common/Format.h>
 #include <exports/ScriptExportList.h>
-#include <lua.hpp>
 #include <script/State.h>
+#include <lua.hpp>
 
 #include <iostream>
 
