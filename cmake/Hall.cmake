@@ -28,14 +28,23 @@ function(hall_library name)
   cmake_parse_arguments(ARG "HEADER_ONLY" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   if(ARG_HEADER_ONLY)
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+                                                 $<INSTALL_INTERFACE:include>)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   else()
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
-                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+                                              $<INSTALL_INTERFACE:include>
+                                       PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   endif()
+  # What cmake/Install.cmake installs as the library's public headers.
+  hall_public_headers(${name} ${CMAKE_CURRENT_SOURCE_DIR}/include)
+endfunction()
+
+# hall_public_headers(<target> <dir>...): folders whose contents go to the installed include/.
+function(hall_public_headers name)
+  set_property(TARGET ${name} APPEND PROPERTY HALL_PUBLIC_HEADER_DIRS ${ARGN})
 endfunction()
 
 # hall_test(<name> [THREADED] SOURCES ... DEPS ...)
@@ -55,6 +64,7 @@ function(hall_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES LABELS ${_label} TIMEOUT 120)
 endfunction()

@@ -5,11 +5,14 @@
 # its range are printed with each side's median time.
 #   bench/app/startup.sh            11 pairs, against the optimised build in build/release
 #   HALL_STARTUP_RUNS=31 bench/app/startup.sh
+# With HALL_BENCH_JSON set, the ratio is also written there in Google Benchmark's JSON shape
+# (scripts/bench reads it): name, label ("floor: ..."), ratio, ratio_min, ratio_max, goal.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${HALL_BENCH_BUILD:-$root/build/release}"
 runs="${HALL_STARTUP_RUNS:-11}"
 line="DevUder started"
+goal=4
 
 if [ ! -f "$build/build.ninja" ]; then
   (cd "$root" && cmake --preset release >/dev/null)
@@ -86,3 +89,9 @@ sorted=$(printf '%s\n' "${ratios[@]}" | sort -g)
 printf 'startup --fast to "%s": client %s us, bare luajit %s us (medians of %s interleaved runs)\n' \
   "$line" "$(median "${clients[@]}")" "$(median "${floors[@]}")" "$runs"
 printf 'ratio=%s ratio_min=%s ratio_max=%s\n' "$(median "${ratios[@]}")" "$(head -1 <<<"$sorted")" "$(tail -1 <<<"$sorted")"
+if [ -n "${HALL_BENCH_JSON:-}" ]; then
+  printf '{"benchmarks":[{"name":"startup_fast","run_name":"startup_fast","run_type":"iteration","label":"%s","ratio":%s,"ratio_min":%s,"ratio_max":%s,"goal":%s,"client_us":%s,"floor_us":%s}]}\n' \
+    "floor: a bare LuaJIT running the same entry script to the same line" \
+    "$(median "${ratios[@]}")" "$(head -1 <<<"$sorted")" "$(tail -1 <<<"$sorted")" "$goal" \
+    "$(median "${clients[@]}")" "$(median "${floors[@]}")" >"$HALL_BENCH_JSON"
+fi

@@ -5,13 +5,17 @@
 //       prefs.secret (settings store secret, hex) where they are missing; existing ones are kept.
 //   hall_bundle pack <game folder> <bundle file> <private key file>
 //       Zips the files that <game folder>/bundle.manifest lists (one path a line, '#' comments)
-//       into <bundle file> and writes the detached signature to <bundle file>.sig.
+//       into <bundle file> and writes the detached signature to <bundle file>.sig. Every Lua file
+//       listed (*.lua) must compile first: otherwise nothing is written and each error is named
+//       with its file and line.
 //   hall_bundle settings <key dir> <settings file>
 //       Writes the program settings that trust the key: bundle_public_key and guarded_prefs_secret.
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
 #include <zip.h>
+
+#include <lua.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -126,7 +130,33 @@ std::vector<std::string> Manifest(const fs::path& folder) {
     return entries;
 }
 
+// Compiles (without running) every Lua entry; the errors read "<entry>:<line>: <message>".
+void CheckScripts(const fs::path& folder, const std::vector<std::string>& entries) {
+    std::unique_ptr<lua_State, decltype(&lua_close)> L(luaL_newstate(), &lua_close);
+    if (!L) throw std::runtime_error("cannot make a Lua state to check the scripts");
+    std::string errors;
+    int failed = 0;
+    for (const std::string& entry : entries) {
+        if (fs::path(entry).extension() != ".lua") continue;
+        const Bytes code = ReadBytes(folder / entry);
+        const std::string chunkName = "@" + entry;
+        if (luaL_loadbuffer(L.get(), reinterpret_cast<const char*>(code.data()), code.size(),
+                            chunkName.c_str()) != 0) {
+            const char* message = lua_tostring(L.get(), -1);
+            errors += std::string("\n  ") + (message ? message : entry + ": does not compile");
+            ++failed;
+        }
+        lua_settop(L.get(), 0);
+    }
+    if (failed > 0) {
+        throw std::runtime_error(std::to_string(failed) + (failed == 1 ? " script does" : " scripts do") +
+                                 " not compile; nothing was packed:" + errors);
+    }
+}
+
 void Pack(const fs::path& folder, const fs::path& out, const fs::path& keyFile) {
+    const std::vector<std::string> entries = Manifest(folder);
+    CheckScripts(folder, entries);
     fs::create_directories(out.parent_path());
     const fs::path tmp = out.string() + ".tmp";
     fs::remove(tmp);
@@ -134,7 +164,7 @@ void Pack(const fs::path& folder, const fs::path& out, const fs::path& keyFile) 
     zip_t* zip = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (zip == nullptr) throw std::runtime_error("cannot create " + tmp.string());
     std::vector<std::unique_ptr<Bytes>> keep;  // libzip reads the buffers at close
-    for (const std::string& entry : Manifest(folder)) {
+    for (const std::string& entry : entries) {
         keep.push_back(std::make_unique<Bytes>(ReadBytes(folder / entry)));
         zip_source_t* src = zip_source_buffer(zip, keep.back()->data(), keep.back()->size(), 0);
         const zip_int64_t index = src ? zip_file_add(zip, entry.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
