@@ -24,7 +24,9 @@ foreach(lib IN LISTS HALL_INSTALLED_LIBRARIES)
   endforeach()
 endforeach()
 
-install(TARGETS ${HALL_INSTALLED_LIBRARIES} EXPORT hall_core_targets
+# The host logger's library choice (compiled spdlog, or its headers: cmake/Dependencies.cmake).
+set_target_properties(hall_spdlog PROPERTIES EXPORT_NAME spdlog)
+install(TARGETS ${HALL_INSTALLED_LIBRARIES} hall_spdlog EXPORT hall_core_targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS ${HALL_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
