@@ -50,18 +50,18 @@ Handle<Material> Graphic::defaultMaterial() {
 }
 
 Handle<Material> Graphic::material() const {
-    return m_Material ? m_Material : defaultMaterial();
+    return material_ ? material_ : defaultMaterial();
 }
 
 void Graphic::SetColor(Color value) {
-    if (value == m_Color) return;
-    m_Color = value;
+    if (value == color_) return;
+    color_ = value;
     SetVerticesDirty();
 }
 
 void Graphic::SetSize(Vector2 value) {
-    if (value == m_Size) return;
-    m_Size = value;
+    if (value == size_) return;
+    size_ = value;
     SetVerticesDirty();
 }
 
@@ -108,7 +108,7 @@ void Graphic::RebuildDirtyGraphics() {
 
 std::array<UIVertex, 4> Graphic::Quad(Vector2 posMin, Vector2 posMax, Vector2 uvMin, Vector2 uvMax) const {
     UIVertex v;
-    v.color = Color32::FromColor(m_Color);
+    v.color = Color32::FromColor(color_);
     std::array<UIVertex, 4> quad{v, v, v, v};
     quad[0].position = {posMin.x, posMax.y, 0};
     quad[0].uv0 = {uvMin.x, uvMax.y};
@@ -122,7 +122,7 @@ std::array<UIVertex, 4> Graphic::Quad(Vector2 posMin, Vector2 posMax, Vector2 uv
 }
 
 void Graphic::OnPopulateMesh(VertexStream& stream) {
-    const Vector2 half = m_Size * 0.5f;
+    const Vector2 half = size_ * 0.5f;
     stream.AddQuad(Quad({-half.x, -half.y}, half, {0, 0}, {1, 1}));
 }
 

@@ -17,16 +17,16 @@ void RefuseNan(float value, const char* what) {
 
 void Slider::SetMinValue(float min) {
     RefuseNan(min, "minimum");
-    if (min == m_MinValue) return;
-    m_MinValue = min;
-    Set(m_Value, true);
+    if (min == minValue_) return;
+    minValue_ = min;
+    Set(value_, true);
 }
 
 void Slider::SetMaxValue(float max) {
     RefuseNan(max, "maximum");
-    if (max == m_MaxValue) return;
-    m_MaxValue = max;
-    Set(m_Value, true);
+    if (max == maxValue_) return;
+    maxValue_ = max;
+    Set(value_, true);
 }
 
 void Slider::SetValue(float value) {
@@ -40,11 +40,11 @@ void Slider::SetValueWithoutNotify(float value) {
 void Slider::Set(float value, bool notify) {
     RefuseNan(value, "value");
     // The lower bound wins when a scene gives a reversed range.
-    float clamped = value > m_MaxValue ? m_MaxValue : value;
-    if (clamped < m_MinValue) clamped = m_MinValue;
-    if (clamped == m_Value) return;
-    m_Value = clamped;
-    if (notify) m_OnValueChanged.Invoke(clamped);
+    float clamped = value > maxValue_ ? maxValue_ : value;
+    if (clamped < minValue_) clamped = minValue_;
+    if (clamped == value_) return;
+    value_ = clamped;
+    if (notify) onValueChanged_.Invoke(clamped);
 }
 
 }  // namespace engine

@@ -67,23 +67,23 @@ bool IsWide(char32_t cp) {
 }  // namespace
 
 void Text::SetText(std::string value) {
-    if (value == m_Text) return;
-    m_Text = std::move(value);
+    if (value == text_) return;
+    text_ = std::move(value);
     SetVerticesDirty();
 }
 
 void Text::SetFontSize(int value) {
-    if (value == m_FontSize) return;
-    m_FontSize = value;
+    if (value == fontSize_) return;
+    fontSize_ = value;
     SetVerticesDirty();
 }
 
 void Text::OnPopulateMesh(VertexStream& stream) {
-    const float em = static_cast<float>(m_FontSize);
-    const float left = -m_Size.x * 0.5f;
+    const float em = static_cast<float>(fontSize_);
+    const float left = -size_.x * 0.5f;
     float penX = left;
-    float top = m_Size.y * 0.5f;
-    const std::string_view text(m_Text);
+    float top = size_.y * 0.5f;
+    const std::string_view text(text_);
     for (std::size_t i = 0; i < text.size();) {
         const char32_t cp = NextCodePoint(text, i);
         if (cp == U'\n') {

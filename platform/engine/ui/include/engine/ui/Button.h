@@ -18,7 +18,7 @@ class Button : public Behaviour {
         }
     };
 
-    ButtonClickedEvent& onClick() { return m_OnClick; }
+    ButtonClickedEvent& onClick() { return onClick_; }
 
     template <class D>
     static void Describe(D& d) {
@@ -27,7 +27,7 @@ class Button : public Behaviour {
     }
 
   private:
-    ButtonClickedEvent m_OnClick;
+    ButtonClickedEvent onClick_;
 };
 
 }  // namespace engine

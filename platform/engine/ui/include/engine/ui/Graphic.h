@@ -16,15 +16,15 @@ class Graphic : public Behaviour {
     // The assigned material, or the default UI material when none is assigned.
     Handle<Material> material() const;
     // A null material clears the assignment.
-    void SetMaterial(const Handle<Material>& material) { m_Material = material; }
-    bool hasMaterialAssigned() const { return static_cast<bool>(m_Material); }
+    void SetMaterial(const Handle<Material>& material) { material_ = material; }
+    bool hasMaterialAssigned() const { return static_cast<bool>(material_); }
     // Shared by every element without a material of its own.
     static Handle<Material> defaultMaterial();
 
-    Color color() const { return m_Color; }
+    Color color() const { return color_; }
     void SetColor(Color value);
     // Width and height of the element's rectangle, centred on its transform.
-    Vector2 size() const { return m_Size; }
+    Vector2 size() const { return size_; }
     void SetSize(Vector2 value);
 
     // Asks for a rebuild at the end of the frame.
@@ -44,9 +44,9 @@ class Graphic : public Behaviour {
     template <class D>
     static void Describe(D& d) {
         d.template base<Behaviour>();
-        d.template field<&Graphic::m_Material>("m_Material");
-        d.template field<&Graphic::m_Color>("m_Color");
-        d.template field<&Graphic::m_Size>("m_Size");
+        d.template field<&Graphic::material_>("m_Material");
+        d.template field<&Graphic::color_>("m_Color");
+        d.template field<&Graphic::size_>("m_Size");
         d.template property<&Graphic::material, &Graphic::SetMaterial>("material");
         d.template property<&Graphic::color, &Graphic::SetColor>("color");
         d.template property<&Graphic::size, &Graphic::SetSize>("size");
@@ -64,9 +64,9 @@ class Graphic : public Behaviour {
     // The corners of an axis-aligned quad, clockwise from the top left, in the element's colour.
     std::array<UIVertex, 4> Quad(Vector2 posMin, Vector2 posMax, Vector2 uvMin, Vector2 uvMax) const;
 
-    Handle<Material> m_Material;
-    Color m_Color = Color::white();
-    Vector2 m_Size{100, 100};
+    Handle<Material> material_;
+    Color color_ = Color::white();
+    Vector2 size_{100, 100};
 
   private:
     VertexStream stream_;

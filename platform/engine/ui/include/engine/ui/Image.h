@@ -9,7 +9,7 @@ class Image : public Graphic {
   public:
     static constexpr const char* kScriptName = "Engine.Image";
 
-    Handle<Sprite> sprite() const { return m_Sprite; }
+    Handle<Sprite> sprite() const { return sprite_; }
     void SetSprite(const Handle<Sprite>& sprite);
     // Sizes the rectangle to the sprite's pixel size; nothing without a sprite.
     void SetNativeSize();
@@ -17,13 +17,13 @@ class Image : public Graphic {
     template <class D>
     static void Describe(D& d) {
         d.template base<Graphic>();
-        d.template field<&Image::m_Sprite>("m_Sprite");
+        d.template field<&Image::sprite_>("m_Sprite");
         d.template property<&Image::sprite, &Image::SetSprite>("sprite");
         d.template method<&Image::SetNativeSize>("SetNativeSize");
     }
 
   private:
-    Handle<Sprite> m_Sprite;
+    Handle<Sprite> sprite_;
 };
 
 }  // namespace engine

@@ -19,9 +19,9 @@ class Slider : public Behaviour {
         }
     };
 
-    float minValue() const { return m_MinValue; }
-    float maxValue() const { return m_MaxValue; }
-    float value() const { return m_Value; }
+    float minValue() const { return minValue_; }
+    float maxValue() const { return maxValue_; }
+    float value() const { return value_; }
     // Each clamps the value anew and raises onValueChanged when that changes it. A NaN is
     // refused with common::ArgumentException: it has no place in a range.
     void SetMinValue(float min);
@@ -29,14 +29,14 @@ class Slider : public Behaviour {
     void SetValue(float value);
     void SetValueWithoutNotify(float value);
 
-    SliderEvent& onValueChanged() { return m_OnValueChanged; }
+    SliderEvent& onValueChanged() { return onValueChanged_; }
 
     template <class D>
     static void Describe(D& d) {
         d.template base<Behaviour>();
-        d.template field<&Slider::m_MinValue>("m_MinValue");
-        d.template field<&Slider::m_MaxValue>("m_MaxValue");
-        d.template field<&Slider::m_Value>("m_Value");
+        d.template field<&Slider::minValue_>("m_MinValue");
+        d.template field<&Slider::maxValue_>("m_MaxValue");
+        d.template field<&Slider::value_>("m_Value");
         d.template property<&Slider::minValue, &Slider::SetMinValue>("minValue");
         d.template property<&Slider::maxValue, &Slider::SetMaxValue>("maxValue");
         d.template property<&Slider::value, &Slider::SetValue>("value");
@@ -46,15 +46,15 @@ class Slider : public Behaviour {
 
   protected:
     // A scene may give a value outside its range; it is brought in silently, as on load.
-    void Awake() override { Set(m_Value, false); }
+    void Awake() override { Set(value_, false); }
 
   private:
     void Set(float value, bool notify);
 
-    float m_MinValue = 0;
-    float m_MaxValue = 1;
-    float m_Value = 0;
-    SliderEvent m_OnValueChanged;
+    float minValue_ = 0;
+    float maxValue_ = 1;
+    float value_ = 0;
+    SliderEvent onValueChanged_;
 };
 
 }  // namespace engine

@@ -13,16 +13,16 @@ class Text : public Graphic {
   public:
     static constexpr const char* kScriptName = "Engine.Text";
 
-    const std::string& text() const { return m_Text; }
+    const std::string& text() const { return text_; }
     void SetText(std::string value);
-    int fontSize() const { return m_FontSize; }
+    int fontSize() const { return fontSize_; }
     void SetFontSize(int value);
 
     template <class D>
     static void Describe(D& d) {
         d.template base<Graphic>();
-        d.template field<&Text::m_Text>("m_Text");
-        d.template field<&Text::m_FontSize>("m_FontSize");
+        d.template field<&Text::text_>("m_Text");
+        d.template field<&Text::fontSize_>("m_FontSize");
         d.template property<&Text::text, &Text::SetText>("text");
         d.template property<&Text::fontSize, &Text::SetFontSize>("fontSize");
     }
@@ -31,8 +31,8 @@ class Text : public Graphic {
     void OnPopulateMesh(VertexStream& stream) override;
 
   private:
-    std::string m_Text;
-    int m_FontSize = 14;
+    std::string text_;
+    int fontSize_ = 14;
 };
 
 }  // namespace engine
