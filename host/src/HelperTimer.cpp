@@ -138,7 +138,7 @@ void HelperTimer::Start() {
     if (service && service->sceneObject() != sceneObject()) engine::Object::Destroy(sceneObject());
 }
 
-engine::Handle<HelperTimer> HelperTimer::Service() {
+engine::Handle<HelperTimer> HelperTimer::Instance() {
     return Timer();
 }
 std::uint32_t HelperTimer::LastId() {

@@ -50,12 +50,12 @@ TEST_F(HelperTimerTest, ConsecutiveIdsAndWallClockDeadlines) {
     const std::uint32_t a = HelperTimer::Wait(0.25f, Record("a"), "null", false);
     const std::uint32_t b = HelperTimer::Wait(1.25f, Record("b"), "null", false);
     EXPECT_EQ(b, a + 1);
-    const auto& added = HelperTimer::Service()->Added();
+    const auto& added = HelperTimer::Instance()->Added();
     ASSERT_EQ(added.size(), 2u);
     EXPECT_EQ(added[0].time, now + kTicks / 4);
     EXPECT_EQ(added[1].time, now + kTicks * 5 / 4);
     // The service object is the one named "Timer", kept across scene changes.
-    EXPECT_EQ(engine::SceneObject::Find("Timer"), HelperTimer::Service()->sceneObject());
+    EXPECT_EQ(engine::SceneObject::Find("Timer"), HelperTimer::Instance()->sceneObject());
 
     Frames(0.25);  // exactly at the deadline: not yet (strictly later is needed)
     EXPECT_TRUE(fired.empty());
@@ -65,7 +65,7 @@ TEST_F(HelperTimerTest, ConsecutiveIdsAndWallClockDeadlines) {
     EXPECT_EQ(fired, (std::vector<std::string>{"a"}));
     Frames(0.05);
     EXPECT_EQ(fired, (std::vector<std::string>{"a", "b"}));
-    EXPECT_TRUE(HelperTimer::Service()->Pending().empty());
+    EXPECT_TRUE(HelperTimer::Instance()->Pending().empty());
 }
 
 TEST_F(HelperTimerTest, DueTimersFireInOrderOfAdditionNotDeadline) {
@@ -87,8 +87,8 @@ TEST_F(HelperTimerTest, CapAt214Seconds) {
 TEST_F(HelperTimerTest, KillClearsTheActionOnlyAndMergeRevivesIt) {
     const std::uint32_t id = HelperTimer::Wait(1.0f, Record("first"), "x", false);
     HelperTimer::Kill(id);
-    ASSERT_EQ(HelperTimer::Service()->Added().size(), 1u);  // still pending, without action
-    EXPECT_FALSE(HelperTimer::Service()->Added()[0].func);
+    ASSERT_EQ(HelperTimer::Instance()->Added().size(), 1u);  // still pending, without action
+    EXPECT_FALSE(HelperTimer::Instance()->Added()[0].func);
     // A merge with the flag revives it: new action, old deadline, same id, no new id.
     const std::uint32_t merged = HelperTimer::Wait(100.0f, Record("merged"), "x", true);
     EXPECT_EQ(merged, id);
@@ -124,9 +124,9 @@ TEST_F(HelperTimerTest, KillByFlagMatchesOrdinalAndAbsent) {
 }
 
 TEST_F(HelperTimerTest, KillOfUnknownIdCreatesTheService) {
-    EXPECT_FALSE(HelperTimer::Service());
+    EXPECT_FALSE(HelperTimer::Instance());
     HelperTimer::Kill(0);
-    EXPECT_TRUE(HelperTimer::Service());
+    EXPECT_TRUE(HelperTimer::Instance());
     HelperTimer::Kill(12345);
 }
 
@@ -147,7 +147,7 @@ TEST_F(HelperTimerTest, ActionsAddAndCancelDuringAPass) {
     HelperTimer::Wait(-1.0f, Record("last"), "null", false);
     engine::StepFrame(*clock, 0.016);
     EXPECT_EQ(fired, (std::vector<std::string>{"first", "last"}));
-    EXPECT_TRUE(HelperTimer::Service()->Pending().empty());
+    EXPECT_TRUE(HelperTimer::Instance()->Pending().empty());
     engine::StepFrame(*clock, 0.016);
     EXPECT_EQ(fired, (std::vector<std::string>{"first", "last", "added"}));
 }
@@ -182,11 +182,11 @@ TEST_F(HelperTimerTest, MergingDuringAPassSearchesWaitThenAddedThenSaved) {
 
 TEST_F(HelperTimerTest, AnActionDestroyingTheServiceEndsThePass) {
     HelperTimer::Wait(
-        -1.0f, [&] { engine::Object::DestroyImmediate(HelperTimer::Service()->sceneObject()); }, "null",
+        -1.0f, [&] { engine::Object::DestroyImmediate(HelperTimer::Instance()->sceneObject()); }, "null",
         false);
     HelperTimer::Wait(-1.0f, Record("lost"), "null", false);
     engine::StepFrame(*clock, 0.016);
-    EXPECT_FALSE(HelperTimer::Service());
+    EXPECT_FALSE(HelperTimer::Instance());
     EXPECT_TRUE(fired.empty());
     HelperTimer::Wait(-1.0f, Record("new service"), "null", false);
     engine::StepFrame(*clock, 0.016);
@@ -215,9 +215,9 @@ TEST_F(HelperTimerTest, WallClockShiftMovesDeadlines) {
 
 TEST_F(HelperTimerTest, DestroyedServiceIsReplacedAndIdsKeepCounting) {
     const std::uint32_t a = HelperTimer::Wait(1.0f, Record("lost"), "null", false);
-    engine::Object::Destroy(HelperTimer::Service()->sceneObject());
+    engine::Object::Destroy(HelperTimer::Instance()->sceneObject());
     engine::StepFrame(*clock, 0.016);
-    EXPECT_FALSE(HelperTimer::Service());
+    EXPECT_FALSE(HelperTimer::Instance());
     const std::uint32_t b = HelperTimer::Wait(0.1f, Record("new"), "null", false);
     EXPECT_EQ(b, a + 1);
     Frames(1.5);
@@ -230,7 +230,7 @@ TEST_F(HelperTimerTest, AServicePlacedInASceneRemovesItself) {
     go->AddComponent<HelperTimer>();
     engine::StepFrame(*clock, 0.016);
     EXPECT_FALSE(go);
-    EXPECT_TRUE(HelperTimer::Service());
+    EXPECT_TRUE(HelperTimer::Instance());
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST_F(DiceTest, ResultAfterAQuarterSecondAndGoneASecondLater) {
     const std::int64_t now = engine::Clock::NowTicks();
     dice->SetShaiZiNum(3, 5);
     // Two one-shot timers with the client's flag text, counted from the call.
-    const auto& added = Kaltrin::HelperTimer::Service()->Added();
+    const auto& added = Kaltrin::HelperTimer::Instance()->Added();
     ASSERT_EQ(added.size(), 2u);
     EXPECT_EQ(added[0].flag, std::optional<std::string>("null"));
     EXPECT_EQ(added[1].flag, std::optional<std::string>("null"));

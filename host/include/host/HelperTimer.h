@@ -42,7 +42,8 @@ class HelperTimer : public engine::Behaviour {
     // zero and saturated to 32 bits.
     static std::int64_t DelayTicks(float seconds);
 
-    static engine::Handle<HelperTimer> Service();
+    // The service (`mTimer`), or an empty handle before Init.
+    static engine::Handle<HelperTimer> Instance();
     static std::uint32_t LastId();
     // Forgets the service and restarts the ids (tests).
     static void Reset();
