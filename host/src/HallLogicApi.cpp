@@ -152,9 +152,9 @@ void HallLogicApi::SetIsJumpTolmare(bool value) {
 }
 
 void HallLogicApi::Reset() {
-#define KALTRIN_CLEAR_HOOK(name, ...) name = {};
-    KALTRIN_HALL_LOGIC_API_HOOKS(KALTRIN_CLEAR_HOOK)
-#undef KALTRIN_CLEAR_HOOK
+#define HALL_CLEAR_HOOK(name, ...) name = {};
+    HALL_LOGIC_API_HOOKS(HALL_CLEAR_HOOK)
+#undef HALL_CLEAR_HOOK
     HotUpdateInvoke = {};
 }
 

@@ -16,7 +16,7 @@
 
 // The callbacks that the hot-update layer installs, each named once: the fields and the reset
 // are made from this list, so a callback added here cannot be missed by either.
-#define KALTRIN_HALL_LOGIC_API_HOOKS(X)                                                 \
+#define HALL_LOGIC_API_HOOKS(X)                                                         \
     X(HotFixIsTotalZero, bool())                                                        \
     X(HotFixCutReturnInEnterRoomResp, bool())                                           \
     X(HotFixIsFromMainView, bool())                                                     \
@@ -70,9 +70,9 @@ class HallLogicApi {
     HallLogicApi() = default;
 
     // ---- installed by the hot-update layer ----
-#define KALTRIN_DECLARE_HOOK(name, ...) static inline std::function<__VA_ARGS__> name;
-    KALTRIN_HALL_LOGIC_API_HOOKS(KALTRIN_DECLARE_HOOK)
-#undef KALTRIN_DECLARE_HOOK
+#define HALL_DECLARE_HOOK(name, ...) static inline std::function<__VA_ARGS__> name;
+    HALL_LOGIC_API_HOOKS(HALL_DECLARE_HOOK)
+#undef HALL_DECLARE_HOOK
 
     // The hot-update layer's call by type and method name; `ins` is null for a static call.
     using InvokeFn = std::function<common::Value(const std::string& typeFullName, const std::string& method,
