@@ -66,7 +66,8 @@ class ExportComponentsTest : public testing::ExportsFixture {
         return op->failed() ? op->error() : "";
     }
 
-    // The script names of the list's classes that are components, from the registered classes.
+    // The script names of the list's classes that are components, from the classes registered in
+    // the state: their metatables sit in the registry under their class records (PushClassMetatable).
     std::set<std::string> ComponentClassesOfTheList() {
         lua_State* L = Kaltrin::Lua::Inst()->state().Raw();
         const script::ClassInfo* component = &script::ClassOf<engine::Component>::info;
