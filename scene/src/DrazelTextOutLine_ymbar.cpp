@@ -6,6 +6,8 @@
 #include <engine/ui/Canvas.h>
 #include <engine/ui/CanvasScaler.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -88,17 +90,31 @@ float TruncateToInt32(float x) {
     return static_cast<float>(static_cast<std::int32_t>(x));
 }
 
-// An edge with its length and its direction; an edge of length 1e-5 or less has no direction,
-// as the platform normalises vectors. The length is kept, as the pass needs it too.
+// An edge's length and direction; an edge of length 1e-5 or less has no direction, as the
+// platform normalises vectors. The length is kept, as the pass needs it too.
 struct Edge {
-    Vector2 vector;
     float length;
     Vector2 direction;
 };
-Edge EdgeOf(Vector2 from, Vector2 to) {
-    const Vector2 v = to - from;
+Edge EdgeOf(Vector2 v) {
     const float length = v.magnitude();
-    return {v, length, length > 1e-5f ? v / length : Vector2()};
+    return {length, length > 1e-5f ? v / length : Vector2()};
+}
+
+std::uint32_t Bits(float x) {
+    return std::bit_cast<std::uint32_t>(x);
+}
+
+float FlipSign(float x, std::uint32_t signBit) {
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) ^ signBit);
+}
+
+// Whether each value of a is the same as b's or its negation, bit for bit.
+template <std::size_t N>
+bool DifferInSignsOnly(const std::array<std::uint32_t, N>& a, const std::array<std::uint32_t, N>& b) {
+    std::uint32_t differ = 0;
+    for (std::size_t i = 0; i < N; ++i) differ |= a[i] ^ b[i];
+    return (differ & 0x7FFFFFFFu) == 0;
 }
 
 }  // namespace
@@ -136,6 +152,22 @@ void DrazelTextOutLine_ymbar::ApplyOutline(engine::VertexStream& stream) {
     // uv0 + (uvPerX × xOff) × sx + (uvPerY × yOff) × sy, with xOff and yOff ±d: each product is
     // worked out once per triangle for both signs, in the same order, so every vertex gets the
     // bits that its own products would have given.
+    //
+    // The square roots and divisions are shared between neighbours where IEEE arithmetic gives
+    // the same bits: a glyph's second triangle (C, D, A) has the first's (A, B, C) texture bounds,
+    // so their compensation is the same; and its edges and texture-coordinate steps are the
+    // first's negated, which keeps the lengths and the choice of edges and negates the quotients
+    // (a quotient's sign is its operands' and its magnitude rounds alike either way). The reuse
+    // is decided by comparing bits, so a triangle that merely looks alike works its own out.
+    struct Previous {
+        bool edgesKnown = false;
+        std::array<std::uint32_t, 8> edges{};  // pB - pA, pC - pB, tB - tA, tC - tB
+        bool abAlongX = false;
+        Vector2 uvPerX, uvPerY;
+        bool boundsKnown = false;
+        std::array<std::uint32_t, 3> boundsIn{};  // uvMin.x, uvMin.y, uvMax.x
+        Vector3 bounds;
+    } previous;
     auto rewrite = [&](const engine::UIVertex& a, const engine::UIVertex& b, const engine::UIVertex& c,
                        engine::UIVertex* to) {
         const Vector2 right{1, 0};
@@ -148,28 +180,57 @@ void DrazelTextOutLine_ymbar::ApplyOutline(engine::VertexStream& stream) {
         const Vector2 tB = b.uv0;
         const Vector2 tC = c.uv0;
 
-        // The edge nearer the horizontal carries the x growth; a tie gives it to C - B.
-        const Edge ab = EdgeOf(pA, pB);
-        const Edge bc = EdgeOf(pB, pC);
-        const bool abAlongX =
-            std::fabs(Vector2::Dot(ab.direction, right)) > std::fabs(Vector2::Dot(bc.direction, right));
-        const Edge& edgeX = abAlongX ? ab : bc;
-        const Edge& edgeY = abAlongX ? bc : ab;
-        const Vector2 uvX = abAlongX ? tB - tA : tC - tB;
-        const Vector2 uvY = abAlongX ? tC - tB : tB - tA;
+        const Vector2 ab = pB - pA;
+        const Vector2 bc = pC - pB;
+        const Vector2 uvAB = tB - tA;
+        const Vector2 uvBC = tC - tB;
+        const std::array<std::uint32_t, 8> edges{Bits(ab.x),   Bits(ab.y),   Bits(bc.x),   Bits(bc.y),
+                                                 Bits(uvAB.x), Bits(uvAB.y), Bits(uvBC.x), Bits(uvBC.y)};
+        bool abAlongX;
+        Vector2 uvPerX, uvPerY;
+        if (previous.edgesKnown && DifferInSignsOnly(edges, previous.edges)) {
+            // Each quotient takes its numerator's change of sign: n / l and -n / l differ in the
+            // sign only.
+            abAlongX = previous.abAlongX;
+            const std::uint32_t flipX0 = edges[abAlongX ? 4 : 6] ^ previous.edges[abAlongX ? 4 : 6];
+            const std::uint32_t flipX1 = edges[abAlongX ? 5 : 7] ^ previous.edges[abAlongX ? 5 : 7];
+            const std::uint32_t flipY0 = edges[abAlongX ? 6 : 4] ^ previous.edges[abAlongX ? 6 : 4];
+            const std::uint32_t flipY1 = edges[abAlongX ? 7 : 5] ^ previous.edges[abAlongX ? 7 : 5];
+            uvPerX = {FlipSign(previous.uvPerX.x, flipX0), FlipSign(previous.uvPerX.y, flipX1)};
+            uvPerY = {FlipSign(previous.uvPerY.x, flipY0), FlipSign(previous.uvPerY.y, flipY1)};
+        } else {
+            // The edge nearer the horizontal carries the x growth; a tie gives it to C - B.
+            const Edge abEdge = EdgeOf(ab);
+            const Edge bcEdge = EdgeOf(bc);
+            abAlongX = std::fabs(Vector2::Dot(abEdge.direction, right)) >
+                       std::fabs(Vector2::Dot(bcEdge.direction, right));
+            uvPerX = abAlongX ? uvAB / abEdge.length : uvBC / bcEdge.length;
+            uvPerY = abAlongX ? uvBC / bcEdge.length : uvAB / abEdge.length;
+            previous.edgesKnown = true;
+            previous.edges = edges;
+            previous.abAlongX = abAlongX;
+            previous.uvPerX = uvPerX;
+            previous.uvPerY = uvPerY;
+        }
+        const Vector2 edgeX = abAlongX ? ab : bc;
+        const Vector2 edgeY = abAlongX ? bc : ab;
 
         const Vector2 uvMin = Min(tA, tB, tC);
         const Vector2 uvMax = Max(tA, tB, tC);
         const Vector2 posMin{Min(pA.x, pB.x, pC.x), Min(pA.y, pB.y, pC.y)};
         const Vector2 posMax{Max(pA.x, pB.x, pC.x), Max(pA.y, pB.y, pC.y)};
         const Vector2 centre = (posMin + posMax) * 0.5f;
-        const Vector3 bounds = compensation.Apply(Vector3(uvMin.x, uvMin.y, uvMax.x));
+        const std::array<std::uint32_t, 3> boundsIn{Bits(uvMin.x), Bits(uvMin.y), Bits(uvMax.x)};
+        if (!previous.boundsKnown || boundsIn != previous.boundsIn) {
+            previous.boundsKnown = true;
+            previous.boundsIn = boundsIn;
+            previous.bounds = compensation.Apply(Vector3(uvMin.x, uvMin.y, uvMax.x));
+        }
+        const Vector3 bounds = previous.bounds;
         const Vector4 glyphUvBounds{bounds.x, bounds.y, bounds.z, uvMax.y};
 
-        const Vector2 uvPerX = uvX / edgeX.length;
-        const Vector2 uvPerY = uvY / edgeY.length;
-        const float sx = Vector2::Dot(edgeX.vector, right) > 0 ? 1.0f : -1.0f;
-        const float sy = Vector2::Dot(edgeY.vector, up) > 0 ? 1.0f : -1.0f;
+        const float sx = Vector2::Dot(edgeX, right) > 0 ? 1.0f : -1.0f;
+        const float sy = Vector2::Dot(edgeY, up) > 0 ? 1.0f : -1.0f;
         const Vector2 growRight = uvPerX * d * sx;
         const Vector2 growLeft = uvPerX * -d * sx;
         const Vector2 growUp = uvPerY * d * sy;

@@ -142,6 +142,13 @@ def vec(values):
 TL, TR, BR, BL = ((-3.3, 6.9), (0.1, 0.7)), ((4.7, 6.9), (0.3, 0.7)), ((4.7, -1.1), (0.3, 0.2)), ((-3.3, -1.1), (0.1, 0.2))
 QUAD = [TL, TR, BR, BR, BL, TL]
 ONE_TRIANGLE = [TL, TR, BR]
+# A second glyph of another size and place in the texture, and two quads that are not rectangles:
+# one with a rectangle's corners but a texture corner moved, one with a corner moved. A glyph's
+# second triangle shares the first's arithmetic only where that gives the same bits.
+TL2, TR2, BR2, BL2 = ((5.5, 7.25), (0.5, 0.9)), ((9.5, 7.25), (0.6, 0.9)), ((9.5, 0.25), (0.6, 0.65)), ((5.5, 0.25), (0.5, 0.65))
+TWO_GLYPHS = QUAD + [TL2, TR2, BR2, BR2, BL2, TL2]
+TEXTURE_MOVED = [TL, TR, BR, BR, (BL[0], (0.15, 0.2)), TL]
+CORNER_MOVED = [TL, TR, BR, BR, ((-2.8, -1.1), BL[1]), TL]
 COLOR = (0.2, 0.4, 0.6, 0.8)
 LOSSY = (2.0, 0.5, 4.0)  # the text's world scale: its parent's (the root canvas's) times its own
 
@@ -153,6 +160,10 @@ def canvas(mode, render, reference=(1280, 720), rootScale=(1.0, 1.0, 1.0), place
 CASES = [
     # name, vertices, distance, colour, world scale, canvas, screen
     ("glyph quad without a canvas", QUAD, 1.5, COLOR, (1, 1, 1), None, (1920, 1080)),
+    ("two glyphs under a screen-size scaler", TWO_GLYPHS, 1.0, COLOR, LOSSY, canvas(SCALE_WITH_SCREEN, OVERLAY),
+     (2400, 1080)),
+    ("quads that are not rectangles", TEXTURE_MOVED + CORNER_MOVED, 1.5, COLOR, LOSSY, canvas(CONSTANT_PIXEL, WORLD),
+     (2400, 1080)),
     ("edges of equal slant take the second", [((0, 0), (0.25, 0.5)), ((1, 1), (0.5, 0.75)), ((2, 0), (0.75, 0.5))],
      0.75, COLOR, (1, 1, 1), None, (1920, 1080)),
     ("vertices on the centre lines go to the negative side",
