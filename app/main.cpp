@@ -31,7 +31,11 @@ int main(int argc, char** argv) {
     if (options.help) {
         app::PrintHelp(std::cout);
         app::tracking::PrintTrackingHelp(std::cout);
-        return 0;
+        return app::kExitOk;
+    }
+    if (options.version) {
+        app::PrintVersion(std::cout);
+        return app::kExitOk;
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -45,7 +49,12 @@ int main(int argc, char** argv) {
         program.onStarted.push_back([&] { trackingHost.Start(); });
         program.onQuit.push_back([&] { trackingHost.Quit(); });
         program.Start();
-        return program.Run(interrupted);
+        const int status = program.Run(interrupted);
+        if (program.bootFailure()) std::cerr << "hall_client: " << program.bootFailure()->line << "\n";
+        return status;
+    } catch (const app::StartFailure& e) {
+        std::cerr << "hall_client: " << e.what() << "\n";
+        return e.status();
     } catch (const std::exception& e) {
         framework::HostLog::Error("hall_client failed", e);
         return app::kExitFailed;

@@ -1,10 +1,13 @@
 #include "app/ClientProgram.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <numeric>
 #include <thread>
 
 #include <engine/ComponentRegistry.h>
@@ -12,7 +15,9 @@
 #include <engine/SceneManager.h>
 #include <engine/ui/UIComponents.h>
 
+#include "app/ExitStatus.h"
 #include "app/HotUpdateLayer.h"
+#include "app/Version.h"
 #include "common/Errors.h"
 #include "exports/Api.h"
 #include "exports/ExportComponents.h"
@@ -22,7 +27,9 @@
 #include "framework/FrameworkComponents.h"
 #include "framework/HostLog.h"
 #include "framework/ProgramSettings.h"
+#include "host/BundleLoader.h"
 #include "host/BundleSignature.h"
+#include "host/GameLoadResult.h"
 #include "host/GameStart.h"
 #include "host/LuaActivity.h"
 #include "scene/SceneComponents.h"
@@ -85,48 +92,160 @@ void ApplyPackWriteBudget() {
     Kaltrin::Utils::SetWriteBudget(bytes);
 }
 
+// Every key that the program and its layers read from the settings file; "web_url." begins a
+// family of keys, one for each web address name. A layer that reads a new setting adds it here.
+constexpr std::string_view kSettingsKeys[] = {
+    Kaltrin::BundleSignature::kPublicKeySetting,
+    Kaltrin::BundleSignature::kAllowUnsignedSetting,
+    Kaltrin::BundleLoader::kMaxBundleBytesSetting,
+    Kaltrin::BundleLoader::kMaxEntryBytesSetting,
+    ClientProgram::kScriptTimeBudgetSetting,
+    Kaltrin::Utils::kWriteBudgetSetting,
+    framework::kSettingsStoreSecretSetting,
+    framework::kChannelSetting,
+    "pay_channel",
+    "web_url.",
+};
+
+bool IsKnownSettingsKey(std::string_view key) {
+    return std::any_of(std::begin(kSettingsKeys), std::end(kSettingsKeys), [&](std::string_view known) {
+        return known.ends_with('.') ? key.size() > known.size() && key.starts_with(known) : key == known;
+    });
+}
+
+// Keys in messages and comparisons are cut to this many letters: a line of the file may be long.
+constexpr std::size_t kKeyShown = 64;
+
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    std::iota(row.begin(), row.end(), std::size_t{0});
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// Reads the settings file; an unknown key is warned about with the nearest known one.
+void LoadSettingsFile(const std::filesystem::path& file) {
+    std::vector<framework::ProgramSettings::FileKey> keys;
+    try {
+        keys = framework::ProgramSettings::LoadFile(file);
+    } catch (const common::Exception& e) {
+        throw StartFailure(kExitSettings, e.what());
+    }
+    for (const auto& [key, line] : keys) {
+        if (IsKnownSettingsKey(key)) continue;
+        framework::HostLog::Warning("settings file " + file.string() + ", line " + std::to_string(line) +
+                                    ": unknown key \"" + key.substr(0, kKeyShown) +
+                                    "\"; the nearest known key is \"" + NearestSettingsKey(key) + "\"");
+    }
+}
+
+double ParseSeconds(const std::string& text) {
+    std::size_t used = 0;
+    double seconds = -1;
+    try {
+        seconds = std::stod(text, &used);
+    } catch (const std::exception&) {
+    }
+    if (used != text.size() || !std::isfinite(seconds) || seconds < 0)
+        throw common::ArgumentException("--seconds takes a finite number of seconds, not \"" + text + "\"");
+    return seconds;
+}
+
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// The boot's failure for the end of its game load; nothing when the entry script started.
+std::optional<BootFailure> BootFailureOf(Kaltrin::GameLoadResult result, const std::string& why) {
+    using Kaltrin::GameLoadResult;
+    const std::string said = "the game did not start: ";
+    switch (result) {
+        case GameLoadResult::Started:
+            return std::nullopt;
+        case GameLoadResult::BundleMissing:
+            return BootFailure{kExitBundleMissing, said + "its bundle is missing: " + FirstLine(why)};
+        case GameLoadResult::BundleKey:
+            return BootFailure{kExitBundleKey, said + "no usable bundle key: " + FirstLine(why)};
+        case GameLoadResult::BundleRefused:
+            return BootFailure{kExitBundleRefused, said + "its bundle was refused: " + FirstLine(why)};
+        case GameLoadResult::SceneFailed:
+            return BootFailure{kExitSceneFailed, said + "its scene did not load: " + FirstLine(why)};
+        case GameLoadResult::EntryFailed:
+            return BootFailure{kExitEntryFailed, said + "its entry script failed: " + FirstLine(why)};
+    }
+    return BootFailure{kExitFailed, said + FirstLine(why)};
+}
+
 }  // namespace
+
+std::string NearestSettingsKey(std::string_view key) {
+    key = key.substr(0, kKeyShown);
+    std::string_view nearest;
+    std::size_t best = SIZE_MAX;
+    for (std::string_view known : kSettingsKeys) {
+        const std::size_t distance = EditDistance(key, known);
+        if (distance < best) {
+            best = distance;
+            nearest = known;
+        }
+    }
+    return std::string(nearest);
+}
 
 Options ParseOptions(const std::vector<std::string>& args) {
     Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw common::ArgumentException(a + " needs a value");
+        const std::string& arg = args[i];
+        // "--name=value" is "--name value".
+        const std::size_t eq = arg.starts_with("--") ? arg.find('=') : std::string::npos;
+        const std::string name = arg.substr(0, eq);
+        const std::optional<std::string> given =
+            eq == std::string::npos ? std::nullopt : std::optional<std::string>(arg.substr(eq + 1));
+        auto value = [&]() -> std::string {
+            if (given) return *given;
+            if (i + 1 >= args.size()) throw common::ArgumentException(name + " needs a value");
             return args[++i];
         };
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--fast") {
-            o.fast = true;
-        } else if (a == "--seconds") {
-            const std::string& v = value();
-            std::size_t used = 0;
-            double s = -1;
-            try {
-                s = std::stod(v, &used);
-            } catch (const std::exception&) {
-            }
-            if (used != v.size() || !(s >= 0)) {
-                throw common::ArgumentException("--seconds takes a number of seconds, not \"" + v + "\"");
-            }
-            o.seconds = s;
-        } else if (a == "--log-level") {
+        auto flag = [&] {
+            if (given) throw common::ArgumentException(name + " takes no value");
+            return true;
+        };
+        if (name == "--help" || name == "-h") {
+            o.help = flag();
+        } else if (name == "--version") {
+            o.version = flag();
+        } else if (name == "--fast") {
+            o.fast = flag();
+        } else if (name == "--seconds") {
+            o.seconds = ParseSeconds(value());
+        } else if (name == "--log-level") {
             o.logLevel = value();
             ParseLevel(o.logLevel);
             o.logLevelGiven = true;
-        } else if (a == "--allow-unsigned-bundles") {
-            o.allowUnsignedBundles = true;
-        } else if (a == "--data-dir") {
+        } else if (name == "--allow-unsigned-bundles") {
+            o.allowUnsignedBundles = flag();
+        } else if (name == "--data-dir") {
             o.dataDir = value();
-        } else if (a == "--resource-dir") {
+        } else if (name == "--resource-dir") {
             o.resourceDir = value();
-        } else if (a == "--settings") {
+        } else if (name == "--settings") {
             o.settingsFile = value();
-        } else if (a == "--bundle-public-key") {
+        } else if (name == "--bundle-public-key") {
             o.bundlePublicKey = value();
+            const auto key = Kaltrin::BundleSignature::FromHex(*o.bundlePublicKey);
+            if (!key || key->size() != Kaltrin::BundleSignature::kKeySize)
+                throw common::ArgumentException(
+                    "--bundle-public-key takes an Ed25519 public key of 64 hexadecimal digits");
         } else {
-            throw common::ArgumentException("unknown option \"" + a + "\" (see --help)");
+            throw common::ArgumentException("unknown option \"" + name + "\" (see --help)");
         }
     }
     return o;
@@ -134,8 +253,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
 
 void PrintHelp(std::ostream& out) {
     out << "usage: hall_client [options]\n"
-           "Boots the first game headless and runs the frame loop at 60 frames per second.\n\n"
+           "Boots the first game headless and runs the frame loop at 60 frames per second.\n"
+           "Options take their value as \"--name value\" or \"--name=value\".\n\n"
            "  --help                    this text\n"
+           "  --version                 the client's version\n"
            "  --seconds N               stop after N seconds (default: run until Ctrl-C)\n"
            "  --fast                    virtual time: run the frames as fast as possible\n"
            "  --log-level LEVEL         info, warning, error or off (default info)\n"
@@ -147,7 +268,25 @@ void PrintHelp(std::ostream& out) {
            "  --bundle-public-key HEX   Ed25519 key that bundles must be signed with (setting "
            "bundle_public_key)\n"
            "  --allow-unsigned-bundles  development only: load bundles without a signature when no key is "
-           "set\n";
+           "set\n"
+           "Exit status:\n"
+           "  0   the time given by --seconds ran out, or the client was interrupted\n"
+           "  1   an error the program did not foresee (the log says which)\n"
+           "  2   a bad command line\n"
+           "  3   the settings file cannot be read (no regular file, over 1 MB) or has a line that is\n"
+           "      not \"key = value\"\n"
+           "  10  a stop request or the script time budget could not end the running script\n"
+           "  The boot did not reach the start of the game's entry script:\n"
+           "  20  there is no bundle file for the game\n"
+           "  21  no usable bundle key: none set (without --allow-unsigned-bundles), or not 64 hex digits\n"
+           "  22  the bundle was refused: over its cap, no regular file, no zip archive, unsigned or not\n"
+           "      matching its signature, or an asset in it malformed\n"
+           "  23  the game's scene could not be loaded\n"
+           "  24  the entry script did not compile, raised an error or returned no table\n";
+}
+
+void PrintVersion(std::ostream& out) {
+    out << "hall_client " << kVersion << "\n";
 }
 
 struct ClientProgram::Clocks {
@@ -157,7 +296,9 @@ struct ClientProgram::Clocks {
 ClientProgram::ClientProgram(Options options)
     : options_(std::move(options)), clocks_(std::make_unique<Clocks>()) {}
 
-ClientProgram::~ClientProgram() = default;
+ClientProgram::~ClientProgram() {
+    Kaltrin::GameLoadResults::Listen(nullptr);
+}
 
 void ClientProgram::Start() {
     framework::HostLog::SetThreshold(ParseLevel(options_.logLevel));
@@ -170,8 +311,7 @@ void ClientProgram::Start() {
     const std::filesystem::path settings = options_.settingsFile
                                                ? std::filesystem::path(*options_.settingsFile)
                                                : std::filesystem::path(options_.dataDir) / kSettingsFileName;
-    if (options_.settingsFile || std::filesystem::exists(settings))
-        framework::ProgramSettings::LoadFile(settings);
+    if (options_.settingsFile || std::filesystem::exists(settings)) LoadSettingsFile(settings);
     ApplyScriptTimeBudget();
     ApplyPackWriteBudget();
     if (options_.bundlePublicKey) {
@@ -212,6 +352,12 @@ void ClientProgram::Start() {
     exports::RegisterExportComponents();
     exports::ScriptExportList::Add();
     HotUpdateLayer::Install(options_.dataDir);
+    // The first game load that ends is the boot's: it reaches the entry script's start or fails.
+    Kaltrin::GameLoadResults::Listen([this](Kaltrin::GameLoadResult result, const std::string& why) {
+        if (bootEnded_) return;
+        bootEnded_ = true;
+        bootFailure_ = BootFailureOf(result, why);
+    });
     engine::SceneManager::AddSceneSource(std::make_shared<BootSceneSource>());
     if (!engine::SceneManager::LoadSceneAsync(kBootScene)) {
         throw common::InvalidOperationException("the boot scene could not be loaded");
@@ -230,7 +376,7 @@ int ClientProgram::Run(const std::atomic<bool>& stop) {
     const auto frame =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFramesPerSecond));
     auto next = Clock::now();
-    while (!stop.load() && (!options_.seconds || elapsed_ + 1e-9 < *options_.seconds)) {
+    while (!stop.load() && !bootFailure_ && (!options_.seconds || elapsed_ + 1e-9 < *options_.seconds)) {
         Step();
         if (!options_.fast) {
             next += frame;
@@ -238,7 +384,7 @@ int ClientProgram::Run(const std::atomic<bool>& stop) {
         }
     }
     Quit();
-    return 0;
+    return bootFailure_ ? bootFailure_->status : kExitOk;
 }
 
 void ClientProgram::Quit() {

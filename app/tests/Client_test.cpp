@@ -300,6 +300,32 @@ TEST_F(ClientTest, ThePackWriteBudgetIsASetting) {
     Kaltrin::Utils::ResetWriteBudget();
 }
 
+// A key of the settings file that nothing reads is warned about with the known key nearest to it;
+// the known keys, the family of web addresses among them, are not.
+TEST_F(ClientTest, AnUnknownSettingsKeyIsWarnedAboutWithTheNearestKnownOne) {
+    options.settingsFile = (root / "typos.settings").string();
+    std::ofstream(*options.settingsFile) << "guarded_prefs_secret = test-secret\n"
+                                            "bundle_publc_key = 00\n"
+                                            "# a comment\n"
+                                            "script_time_budjet = 2\n"
+                                            "web_url.home = https://example.org\n"
+                                            "chanel = 3\n"
+                                            "channel = 3\n";
+    framework::LogCapture log;
+    Boot();
+    std::vector<std::string> warned;
+    for (const auto& e : log.Entries())
+        if (e.level == LogLevel::Warning && e.text.starts_with("settings file ")) warned.push_back(e.text);
+    const std::string at = "settings file " + *options.settingsFile + ", line ";
+    EXPECT_EQ(
+        warned,
+        (std::vector<std::string>{
+            at + "2: unknown key \"bundle_publc_key\"; the nearest known key is \"bundle_public_key\"",
+            at + "4: unknown key \"script_time_budjet\"; the nearest known key is \"script_time_budget\"",
+            at + "6: unknown key \"chanel\"; the nearest known key is \"channel\"",
+        }));
+}
+
 TEST_F(ClientTest, RunStopsAfterTheGivenSecondsAndQuits) {
     options.seconds = 1.0;
     Boot();

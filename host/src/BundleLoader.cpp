@@ -4,11 +4,13 @@
 #include <engine/SceneObject.h>
 
 #include <charconv>
+#include <filesystem>
 
 #include "common/Errors.h"
 #include "framework/HostLog.h"
 #include "framework/ProgramSettings.h"
 #include "host/BundleSignature.h"
+#include "host/GameLoadResult.h"
 #include "host/GameSession.h"
 #include "host/PathManager.h"
 
@@ -56,6 +58,20 @@ std::shared_ptr<const std::exception> LoadError(const std::string& why) {
     return std::make_shared<common::InvalidOperationException>("The asset bundle failed to load: " + why);
 }
 
+// What the bytes check of one file request found, for the cause of a refusal.
+struct CheckSeen {
+    bool ran = false;
+    std::optional<std::string> keyProblem;  // the key settings could not check the bundle
+};
+
+// Why a file request failed: a key that cannot check it, no file at all, or the file itself.
+GameLoadResult FileFailure(const std::string& path, const CheckSeen& seen) {
+    if (seen.keyProblem) return GameLoadResult::BundleKey;
+    std::error_code ec;
+    if (!seen.ran && !std::filesystem::exists(path, ec) && !ec) return GameLoadResult::BundleMissing;
+    return GameLoadResult::BundleRefused;
+}
+
 }  // namespace
 
 engine::Handle<BundleLoader> BundleLoader::Instance() {
@@ -101,13 +117,21 @@ engine::Routine BundleLoader::LoadAssetsCoroutine(LoadCallback cb) {
         path = PathManager::GetAssetBundlePathForGame(name);
     } catch (const common::ArgumentException& e) {
         framework::HostLog::Error("LoadAssetsCoroutine(" + name + ") : refused: " + e.what());
+        GameLoadResults::Report(GameLoadResult::BundleRefused, e.what());
         cb(false, 0.5f, LoadError(e.what()));
         co_return;
     }
     framework::HostLog::Error("LoadAssetsCoroutine(" + name + ") :" + path);
 
+    const auto seen = std::make_shared<CheckSeen>();
     request_ = engine::AssetBundle::LoadFromFileAsync(
-        path, [path](const std::vector<std::uint8_t>& bytes) { return BundleSignature::Check(path, bytes); },
+        path,
+        [path, seen](const std::vector<std::uint8_t>& bytes) {
+            seen->ran = true;
+            std::optional<std::string> why = BundleSignature::Check(path, bytes);
+            if (why) seen->keyProblem = BundleSignature::KeyProblem();
+            return why;
+        },
         BundleSettings());
     const std::shared_ptr<engine::AssetBundleCreateRequest> request = request_;
     while (!request->isDone()) {
@@ -117,6 +141,8 @@ engine::Routine BundleLoader::LoadAssetsCoroutine(LoadCallback cb) {
     bundle = request->assetBundle();
     request_.reset();
     if (!bundle) {
+        GameLoadResults::Report(FileFailure(path, *seen),
+                                seen->keyProblem.value_or(request->failed() ? request->error() : path));
         cb(false, 0.5f, LoadError(path + (request->failed() ? ": " + request->error() : std::string())));
         co_return;
     }
@@ -131,6 +157,7 @@ engine::Routine BundleLoader::LoadAssetsCoroutine(LoadCallback cb) {
         // Nothing half-loaded stays behind.
         bundle->Unload(true);
         bundle.Reset();
+        GameLoadResults::Report(GameLoadResult::BundleRefused, path + ": " + assets->error());
         cb(false, 0.5f, LoadError(path + ": " + assets->error()));
         co_return;
     }

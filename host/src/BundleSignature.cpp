@@ -58,8 +58,7 @@ bool BundleSignature::Verify(const std::vector<std::uint8_t>& publicKey,
            1;
 }
 
-std::optional<std::string> BundleSignature::Check(const std::string& bundlePath,
-                                                  const std::vector<std::uint8_t>& bytes) {
+std::optional<std::string> BundleSignature::KeyProblem() {
     const std::optional<std::string> keyText = framework::ProgramSettings::Get(kPublicKeySetting);
     if (!keyText || keyText->empty()) {
         if (framework::ProgramSettings::GetOr(kAllowUnsignedSetting, "") == "true") return std::nullopt;
@@ -71,6 +70,15 @@ std::optional<std::string> BundleSignature::Check(const std::string& bundlePath,
         return "the bundle public key (setting \"" + std::string(kPublicKeySetting) +
                "\") is not 64 hexadecimal digits";
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> BundleSignature::Check(const std::string& bundlePath,
+                                                  const std::vector<std::uint8_t>& bytes) {
+    if (auto why = KeyProblem()) return why;
+    const std::optional<std::string> keyText = framework::ProgramSettings::Get(kPublicKeySetting);
+    if (!keyText || keyText->empty()) return std::nullopt;  // unsigned bundles allowed
+    const auto key = FromHex(*keyText);
     const std::string sigPath = bundlePath + std::string(kSignatureSuffix);
     // Only a regular file of at most one signature's size is read: the file comes with the download.
     std::vector<std::uint8_t> signature;

@@ -10,6 +10,7 @@
 #include "framework/HostLog.h"
 #include "framework/NetMsgDispatcher.h"
 #include "host/BundleLoader.h"
+#include "host/GameLoadResult.h"
 #include "host/HallLogicApi.h"
 #include "host/HelperTimer.h"
 #include "host/Lua.h"
@@ -159,12 +160,15 @@ engine::Routine GameSession::LoadGameSceneCoroutine() {
         // Without a scene loader nothing would ever report; end the load with a clear line instead.
         framework::HostLog::Error("GameSession: no scene loading operation for " + sceneName +
                                   " (no scene loader installed, or the scene was not found)");
+        GameLoadResults::Report(GameLoadResult::SceneFailed, "no scene loading operation for " + sceneName);
         co_return;
     }
     for (;;) {
         if (op->failed()) {
             // A failed load never reaches its end; stop rather than wait forever.
             framework::HostLog::Error("GameSession: loading scene " + sceneName + " failed: " + op->error());
+            GameLoadResults::Report(GameLoadResult::SceneFailed,
+                                    "loading scene " + sceneName + " failed: " + op->error());
             co_return;
         }
         const float p = op->progress() / kSceneLoadedProgress;

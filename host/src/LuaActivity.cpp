@@ -2,6 +2,7 @@
 
 #include <engine/Debug.h>
 
+#include "host/GameLoadResult.h"
 #include "host/GameSession.h"
 #include "host/PathManager.h"
 
@@ -45,7 +46,9 @@ void LuaActivity::Start() {
     } catch (...) {
         // No game loaded, or a name that could lead out of the data folder: there is nothing to
         // run. Reported as the entry runner reports an entry that fails, not out of the hook.
-        engine::Debug::LogError(FormatCurrentException(), sceneObject().Get());
+        const std::string why = FormatCurrentException();
+        engine::Debug::LogError(why, sceneObject().Get());
+        GameLoadResults::Report(GameLoadResult::EntryFailed, why);
         return;
     }
     RunLuaMain();
@@ -58,7 +61,23 @@ void LuaActivity::InitLuaScriptSearchPath() {
 }
 
 void LuaActivity::RunLuaMain() {
-    DoFile(GameSession::Instance()->gameLuaMain.value_or(""), nullptr);
+    const std::string luaMain = GameSession::Instance()->gameLuaMain.value_or("");
+    reportedEntry_ = luaMain;
+    DoFile(luaMain, nullptr);
+}
+
+LuaBehaviour::EntryEnd LuaActivity::TakeEntryEnd() {
+    if (!reportedEntry_) return {};
+    std::string fn = std::move(*reportedEntry_);
+    reportedEntry_.reset();
+    return [fn = std::move(fn)](bool bound, const std::string& error) {
+        if (bound) {
+            GameLoadResults::Report(GameLoadResult::Started, fn);
+        } else {
+            GameLoadResults::Report(GameLoadResult::EntryFailed,
+                                    error.empty() ? "the entry script " + fn + " returned no table" : error);
+        }
+    };
 }
 
 }  // namespace Kaltrin

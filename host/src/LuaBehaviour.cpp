@@ -112,6 +112,9 @@ engine::Routine LuaBehaviour::RunEntry(std::string fn, std::function<void()> com
                                        std::optional<common::Value> info) {
     co_await engine::WaitEndOfFrame();
     const engine::Handle<LuaBehaviour> self(this);
+    const EntryEnd ended = TakeEntryEnd();
+    bool bound = false;
+    std::string error;
     try {
         Lua* lua = Lua::Inst();
         while (!lua->isReady) {
@@ -120,10 +123,17 @@ engine::Routine LuaBehaviour::RunEntry(std::string fn, std::function<void()> com
         }
         script::Ref result = lua->DoFile(fn);
         // The entry chunk may have destroyed this activity: nothing is bound to a dead component.
-        if (self && result.IsTable()) Bind(script::Table(std::move(result)), info);
+        if (self && result.IsTable()) {
+            Bind(script::Table(std::move(result)), info);
+            bound = true;
+        } else if (!self) {
+            error = "the entry script destroyed its own component";
+        }
     } catch (...) {
-        engine::Debug::LogError(FormatCurrentException(), Context(self));
+        error = FormatCurrentException();
+        engine::Debug::LogError(error, Context(self));
     }
+    if (ended) ended(bound, error);
     if (complete) complete();
 }
 

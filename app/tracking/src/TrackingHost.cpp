@@ -30,7 +30,14 @@ int32_t Platform(std::string_view text) {
     constexpr std::string_view names[] = {"Other", "Android", "Iphone", "HarmonyOS"};
     for (int32_t i = 0; i < 4; ++i)
         if (text == names[i]) return i;
-    return Number<int32_t>("--platform", text, INT32_MIN, INT32_MAX);
+    try {
+        return Number<int32_t>("--platform", text, INT32_MIN, INT32_MAX);
+    } catch (const common::ArgumentException&) {
+        // Refused with what --help lists.
+        throw common::ArgumentException(
+            "--platform takes Other, Android, Iphone, HarmonyOS or a number, not \"" + std::string(text) +
+            "\"");
+    }
 }
 
 std::string DefaultMachineNumber() {

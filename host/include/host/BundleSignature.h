@@ -23,6 +23,9 @@ class BundleSignature {
     // Nothing when `bytes` (the file at `bundlePath`) may be loaded; otherwise why not.
     static std::optional<std::string> Check(const std::string& bundlePath,
                                             const std::vector<std::uint8_t>& bytes);
+    // Nothing when the key settings let bundles be checked (a well-formed key, or none while
+    // unsigned bundles are allowed); otherwise why not, as Check words it.
+    static std::optional<std::string> KeyProblem();
 
     // Whether `signature` is a valid Ed25519 signature of `message` under the raw public key.
     static bool Verify(const std::vector<std::uint8_t>& publicKey, const std::vector<std::uint8_t>& message,

@@ -2,6 +2,7 @@
 // The script activity: the script behaviour on the scene object "Kaltrin.LuaActivity" of the game
 // scene. When it starts it sets the script search paths and runs the game's entry script, whose
 // returned table becomes its behaviour.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,16 @@ class LuaActivity : public LuaBehaviour {
 
   protected:
     void Start() override;
+    EntryEnd TakeEntryEnd() override;
 
   private:
     static engine::Handle<engine::SceneObject> ActivityObject();
     void InitLuaScriptSearchPath();
     void RunLuaMain();
+
+    // The game's entry script while the entry runner is about to run it: that run's end is the
+    // game load's.
+    std::optional<std::string> reportedEntry_;
 };
 
 }  // namespace Kaltrin

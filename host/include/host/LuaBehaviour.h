@@ -98,6 +98,13 @@ class LuaBehaviour : public engine::Behaviour {
     }
 
   protected:
+    // How one run of the entry runner ended: `bound` when it bound a returned table (and called its
+    // "Start"); otherwise `error` says why (empty when the script returned no table).
+    using EntryEnd = std::function<void(bool bound, const std::string& error)>;
+    // Asked once as each run of the entry runner begins, while the component lives: what to tell
+    // when the run ends. Nothing by default; the script activity reports the game load's end.
+    virtual EntryEnd TakeEntryEnd() { return {}; }
+
     void Update() override;
     void FixedUpdate() override;
     void OnApplicationFocus(bool focused) override;

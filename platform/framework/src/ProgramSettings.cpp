@@ -1,10 +1,11 @@
 #include "framework/ProgramSettings.h"
 
+#include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <map>
 
 #include "common/Errors.h"
+#include "common/Files.h"
 #include "framework/DistributionChannel.h"
 
 namespace framework {
@@ -41,12 +42,17 @@ std::string ProgramSettings::GetOr(std::string_view key, std::string_view fallba
     return value ? std::move(*value) : std::string(fallback);
 }
 
-void ProgramSettings::LoadFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw common::ArgumentException("cannot read the settings file " + file.string());
-    std::string line;
+std::vector<ProgramSettings::FileKey> ProgramSettings::LoadFile(const std::filesystem::path& file) {
+    std::vector<std::uint8_t> bytes;
+    if (auto why = common::ReadRegularFile(file.string(), kMaxFileBytes, bytes))
+        throw common::ArgumentException("cannot read the settings file: " + *why);
+    const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::vector<FileKey> keys;
     int number = 0;
-    while (std::getline(in, line)) {
+    for (std::size_t start = 0; start < all.size();) {
+        const std::size_t end = std::min(all.find('\n', start), all.size());
+        const std::string_view line = all.substr(start, end - start);
+        start = end + 1;
         ++number;
         const auto text = Trim(line);
         if (text.empty() || text.front() == '#') continue;
@@ -58,7 +64,9 @@ void ProgramSettings::LoadFile(const std::filesystem::path& file) {
                                           std::to_string(number) + ": expected key = value");
         }
         Set(key, Trim(text.substr(eq + 1)));
+        keys.push_back({std::string(key), number});
     }
+    return keys;
 }
 
 void ProgramSettings::Reset() {
