@@ -22,11 +22,15 @@ if(HALL_BUILD_TESTS)
   include(GoogleTest)
 endif()
 
-# hall_library(<name> [HEADER_ONLY] SOURCES ... DEPS ...)
-# A layer library with its public headers under include/.
+# hall_library(<name> [SOURCES ...] DEPS ... [PRIVATE_DEPS ...])
+# A layer library with its public headers under include/. Its sources are every src/*.cpp of the
+# folder unless SOURCES names them; a folder without sources gives a header-only library.
 function(hall_library name)
-  cmake_parse_arguments(ARG "HEADER_ONLY" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  if(ARG_HEADER_ONLY)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  endif()
+  if(NOT ARG_SOURCES)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
                                                  $<INSTALL_INTERFACE:include>)
@@ -47,14 +51,25 @@ function(hall_public_headers name)
   set_property(TARGET ${name} APPEND PROPERTY HALL_PUBLIC_HEADER_DIRS ${ARGN})
 endfunction()
 
-# hall_test(<name> [THREADED] SOURCES ... DEPS ...)
-# A GoogleTest executable; every test case becomes one CTest test.
+# hall_test(<name> [THREADED] [FOLDER <sub>] [SOURCES ...] DEPS ...)
+# A GoogleTest executable; every test case becomes one CTest test. Its sources are every
+# .cpp of the folder (or of its subfolder FOLDER) unless SOURCES names them.
 # THREADED marks suites that exercise threads: they also run under the thread sanitizer.
 function(hall_test name)
   if(NOT HALL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "THREADED" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "FOLDER" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    set(_dir ${CMAKE_CURRENT_SOURCE_DIR})
+    if(ARG_FOLDER)
+      set(_dir ${_dir}/${ARG_FOLDER})
+    endif()
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${_dir}/*.cpp)
+  endif()
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "hall_test(${name}): no sources")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   # One label per suite: a list would not survive the trip through test discovery.
