@@ -34,6 +34,17 @@ class MsgRingQueue {
     void MoveIndexEnd(int32_t offsize);
     // XOR of count bytes from logical position `from` with mask, in place.
     void XorRange(int32_t from, int32_t count, uint8_t mask);
+    // The byte `offset` places after the start (offset below the capacity), without a division.
+    uint8_t Peek(int32_t offset) const {
+        int32_t pos = m_idxStart + offset;
+        if (pos >= m_capacity) pos -= m_capacity;
+        return m_buf[static_cast<size_t>(pos)];
+    }
+    // Copies out.size() bytes from storage index `from` on (wrapping at the end of storage) into
+    // out, each XOR-ed with mask; the ring is left as it is.
+    void CopyOut(int32_t from, std::span<uint8_t> out, uint8_t mask) const;
+    // Moves the start past size queued bytes, as Dequeue does, without copying them.
+    void Drop(int32_t size);
     std::string ToString() const;
 
   private:

@@ -92,6 +92,18 @@ class MsgUnknownPacker : public Object {
     // runs the unpack steps. No data, or len below 1, reads nothing.
     virtual MsgUnknownPacker& Unpack(std::optional<std::span<const uint8_t>> data, int32_t len,
                                      int32_t offset);
+    // Unpack with the copy left to the caller: copy(first) writes the first len bytes of the
+    // buffer (len at most the buffer's size), then the unpack steps run; len below 1 reads nothing.
+    template <class Copy>
+    MsgUnknownPacker& UnpackWith(int32_t len, Copy&& copy) {
+        m_offset = 0;
+        if (len < 1) return *this;
+        copy(std::span<uint8_t>(m_buf.data(), static_cast<size_t>(std::min(len, BUF_SIZE))));
+        unpackBegin();
+        unpackMsgBody();
+        unpackEnd();
+        return *this;
+    }
 
     // Copies min(len, src length) elements (the smaller length when len is 0) from src[srcIndex] to
     // dst[dstIndex]; false without src. A range that does not fit raises an argument error first.
@@ -236,6 +248,13 @@ class MsgUnknownPacker : public Object {
     }
     uint64_t getBytes(int width) {
         uint64_t v = 0;
+        if (m_offset >= 0 && m_offset <= BUF_SIZE - width) {
+            // all in range: one test for the whole value
+            const uint8_t* in = m_buf.data() + m_offset;
+            for (int i = 0; i < width; ++i) v |= uint64_t{in[i]} << (8 * i);
+            m_offset += width;
+            return v;
+        }
         for (int i = 0; i < width; ++i) v |= uint64_t{at(m_offset++)} << (8 * i);
         return v;
     }

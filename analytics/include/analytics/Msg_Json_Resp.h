@@ -1,8 +1,10 @@
 #pragma once
 // The server's reply body: a fixed 11-byte part and a JSON status text in GB18030, with one reply
 // class per sub id, and the status record read from that text.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -19,6 +21,33 @@ class Msg_Json_Resp : public Packer {
 
     std::string ToString() const override;
 
+    // Unpacks size body bytes that copy writes into a record that may have been unpacked before,
+    // leaving it as a fresh record would be after the same unpack: fields that are not read are 0,
+    // and so are the buffer past the bytes copied and json past the bytes read. The receive path
+    // decodes every reply of a kind into one record this way, clearing only what an earlier reply
+    // left behind.
+    template <class Copy>
+    void UnpackAfresh(int32_t size, Copy&& copy) {
+        msgType = 0;
+        msgId = kind = sourceId = 0;
+        index = count = 0;
+        jsonLen = 0;
+        size = std::clamp(size, 0, BUF_SIZE);
+        if (bufUsed_ > size) std::memset(m_buf.data() + size, 0, static_cast<size_t>(bufUsed_ - size));
+        bufUsed_ = size;
+        struct ClearJsonTail {
+            Msg_Json_Resp& r;
+            ~ClearJsonTail() {
+                // whatever the reader wrote lies below jsonLen, the reads past the copy being zeros
+                const int32_t read = std::clamp<int32_t>(r.jsonLen, 0, MAX_STR_LEN);
+                if (r.jsonUsed_ > read)
+                    std::memset(r.json.data() + read, 0, static_cast<size_t>(r.jsonUsed_ - read));
+                r.jsonUsed_ = read;
+            }
+        } clear{*this};
+        UnpackWith(size, copy);
+    }
+
     uint8_t msgType = 0;
     uint16_t msgId = 0;
     uint16_t kind = 0;
@@ -33,6 +62,10 @@ class Msg_Json_Resp : public Packer {
     static constexpr int32_t MAX_STR_LEN = 1009;
 
     void unpackMsgBody() override;
+
+  private:
+    int32_t bufUsed_ = BUF_SIZE;      // bytes of the buffer that may not be zero
+    int32_t jsonUsed_ = MAX_STR_LEN;  // bytes of json that may not be zero
 };
 
 class Resp_BRLaunch : public Msg_Json_Resp {
