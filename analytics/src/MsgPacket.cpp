@@ -18,10 +18,12 @@ std::shared_ptr<JsonMsg::Msg_Json_Resp> MakeReply() {
 }  // namespace
 
 MsgPacket::MsgPacket(std::optional<std::span<const uint8_t>> data, int32_t len)
-    : launchReply_{&JsonMsg::Resp_BRLaunch::StaticType(), &MakeReply<JsonMsg::Resp_BRLaunch>, nullptr},
-      buttonReply_{&JsonMsg::Resp_BRButton::StaticType(), &MakeReply<JsonMsg::Resp_BRButton>, nullptr},
-      heartbeatReply_{&JsonMsg::Resp_HeartBeart::StaticType(), &MakeReply<JsonMsg::Resp_HeartBeart>,
-                      nullptr} {
+    : launchReply_{Utils::SizeOfStruct(JsonMsg::Resp_BRLaunch::StaticType()),
+                   &MakeReply<JsonMsg::Resp_BRLaunch>, nullptr},
+      buttonReply_{Utils::SizeOfStruct(JsonMsg::Resp_BRButton::StaticType()),
+                   &MakeReply<JsonMsg::Resp_BRButton>, nullptr},
+      heartbeatReply_{Utils::SizeOfStruct(JsonMsg::Resp_HeartBeart::StaticType()),
+                      &MakeReply<JsonMsg::Resp_HeartBeart>, nullptr} {
     if (data) Append(*data, len);
 }
 
@@ -41,7 +43,7 @@ MsgPacket::ReplySlot* MsgPacket::ReplyClass(uint8_t idSub) {
 // What Packer::CreateObject does for the reply's class, over the packet's body in the ring (from
 // storage index `at`), with the body unmasked as it is copied into the record.
 JsonMsg::Msg_Json_Resp* MsgPacket::Decode(ReplySlot& slot, int32_t at, int32_t length) {
-    int64_t size = Utils::SizeOfStruct(*slot.type);
+    int64_t size = slot.size;
     size = std::min<int64_t>(size, length - MSG_HEAD_SIZE);
     if (size >= MsgUnknownPacker::BUF_SIZE) size = MsgUnknownPacker::BUF_SIZE;
     std::shared_ptr<JsonMsg::Msg_Json_Resp>& record = slot.record;

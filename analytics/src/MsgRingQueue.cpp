@@ -53,28 +53,9 @@ ByteArray MsgRingQueue::Dequeue(int32_t size, bool dontMoveIndex) {
     return out;
 }
 
-void MsgRingQueue::CopyOut(int32_t from, std::span<uint8_t> out, uint8_t mask) const {
-    size_t pos = storageIndex(from);
-    size_t done = 0;
-    while (done < out.size()) {
-        const size_t run = std::min(out.size() - done, static_cast<size_t>(m_capacity) - pos);
-        const uint8_t* from = m_buf.data() + pos;
-        uint8_t* to = out.data() + done;
-        for (size_t i = 0; i < run; ++i) to[i] = static_cast<uint8_t>(from[i] ^ mask);
-        done += run;
-        pos = 0;
-    }
-}
-
-void MsgRingQueue::Drop(int32_t size) {
+void MsgRingQueue::DropAny(int32_t size) {
     if (size < 0) throw common::OverflowException();
-    if (size < m_capacity) {
-        // the same index as moved() gives, without its two divisions
-        m_idxStart += size;
-        if (m_idxStart >= m_capacity) m_idxStart -= m_capacity;
-    } else {
-        m_idxStart = moved(m_idxStart, size);
-    }
+    m_idxStart = moved(m_idxStart, size);
     usedSize_ = std::max(0, usedSize_ - size);
 }
 

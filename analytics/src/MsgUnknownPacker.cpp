@@ -121,22 +121,6 @@ void MsgUnknownPacker::unpackField(double& field) {
     readFloat<double, uint64_t>(field);
 }
 
-void MsgUnknownPacker::unpackField(std::span<uint8_t> ary, int32_t iDataLen) {
-    int32_t i = 0;
-    if (iDataLen > 0 && m_offset >= 0 && m_offset < BUF_SIZE) {
-        // What the loop below would take before its guard or the array's end stops it, in one copy.
-        const auto n = static_cast<int32_t>(
-            std::min<size_t>(ary.size(), static_cast<size_t>(std::min(iDataLen, BUF_SIZE - m_offset))));
-        if (n > 0) std::memcpy(ary.data(), m_buf.data() + m_offset, static_cast<size_t>(n));
-        m_offset += n;
-        i = n;
-    }
-    for (; i < iDataLen && m_offset < BUF_SIZE; ++i) {
-        if (static_cast<size_t>(i) >= ary.size()) outOfRange();
-        ary[static_cast<size_t>(i)] = at(m_offset++);
-    }
-}
-
 void MsgUnknownPacker::unpackField(std::span<uint16_t> ary, int32_t iDataLen) {
     for (int32_t i = 0; i < iDataLen && m_offset < BUF_SIZE; ++i) {
         if (static_cast<size_t>(i) >= ary.size()) outOfRange();

@@ -58,7 +58,7 @@ class MsgPacket {
     // The record of one reply class that every reply of its sub id is decoded into, as long as
     // nobody else holds it (a caller of GetMsgInfo, a logger that kept it): then a new one is made.
     struct ReplySlot {
-        const TypeInfo* type = nullptr;
+        int32_t size = 0;  // Utils::SizeOfStruct of the class: the body bytes that are unpacked at most
         std::shared_ptr<JsonMsg::Msg_Json_Resp> (*make)() = nullptr;
         std::shared_ptr<JsonMsg::Msg_Json_Resp> record;
     };

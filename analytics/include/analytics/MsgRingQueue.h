@@ -1,6 +1,7 @@
 #pragma once
 // A fixed byte ring for the received stream. The used size is kept apart from the indices, so a
 // ring filled to its capacity reads as full, not as empty.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -42,12 +43,29 @@ class MsgRingQueue {
     }
     // Copies out.size() bytes from storage index `from` on (wrapping at the end of storage) into
     // out, each XOR-ed with mask; the ring is left as it is.
-    void CopyOut(int32_t from, std::span<uint8_t> out, uint8_t mask) const;
+    void CopyOut(int32_t from, std::span<uint8_t> out, uint8_t mask) const {
+        size_t pos = from >= 0 && from < 2 * m_capacity ? static_cast<size_t>(from) : storageIndex(from);
+        if (pos >= static_cast<size_t>(m_capacity)) pos -= static_cast<size_t>(m_capacity);
+        const size_t first = std::min(out.size(), static_cast<size_t>(m_capacity) - pos);
+        const uint8_t* in = m_buf.data();
+        for (size_t i = 0; i < first; ++i) out[i] = static_cast<uint8_t>(in[pos + i] ^ mask);
+        for (size_t i = first; i < out.size(); ++i) out[i] = static_cast<uint8_t>(in[i - first] ^ mask);
+    }
     // Moves the start past size queued bytes, as Dequeue does, without copying them.
-    void Drop(int32_t size);
+    void Drop(int32_t size) {
+        if (size >= 0 && size < m_capacity) {
+            // the same index as Dequeue's, without its two divisions
+            m_idxStart += size;
+            if (m_idxStart >= m_capacity) m_idxStart -= m_capacity;
+            usedSize_ = usedSize_ > size ? usedSize_ - size : 0;
+            return;
+        }
+        DropAny(size);
+    }
     std::string ToString() const;
 
   private:
+    void DropAny(int32_t size);
     size_t storageIndex(int32_t index) const;
     // (capacity + (offsize mod capacity) + index) mod capacity, with the remainder's sign of offsize
     int32_t moved(int32_t index, int32_t offsize) const;

@@ -92,18 +92,6 @@ class MsgUnknownPacker : public Object {
     // runs the unpack steps. No data, or len below 1, reads nothing.
     virtual MsgUnknownPacker& Unpack(std::optional<std::span<const uint8_t>> data, int32_t len,
                                      int32_t offset);
-    // Unpack with the copy left to the caller: copy(first) writes the first len bytes of the
-    // buffer (len at most the buffer's size), then the unpack steps run; len below 1 reads nothing.
-    template <class Copy>
-    MsgUnknownPacker& UnpackWith(int32_t len, Copy&& copy) {
-        m_offset = 0;
-        if (len < 1) return *this;
-        copy(std::span<uint8_t>(m_buf.data(), static_cast<size_t>(std::min(len, BUF_SIZE))));
-        unpackBegin();
-        unpackMsgBody();
-        unpackEnd();
-        return *this;
-    }
 
     // Copies min(len, src length) elements (the smaller length when len is 0) from src[srcIndex] to
     // dst[dstIndex]; false without src. A range that does not fit raises an argument error first.
@@ -196,7 +184,16 @@ class MsgUnknownPacker : public Object {
     void unpackField(float& field);
     void unpackField(double& field);
     // Caller's count, guarded: stops quietly once the cursor reaches the buffer's end.
-    void unpackField(std::span<uint8_t> ary, int32_t iDataLen);
+    void unpackField(std::span<uint8_t> ary, int32_t iDataLen) {
+        // What a byte-by-byte loop would take before the guard or the array's end stops it, in one
+        // copy; when the array ends first and the buffer has not, the next byte is out of range.
+        if (iDataLen <= 0 || m_offset >= BUF_SIZE) return;
+        if (m_offset < 0) outOfRange();
+        const size_t n = std::min(ary.size(), static_cast<size_t>(std::min(iDataLen, BUF_SIZE - m_offset)));
+        if (n > 0) std::memcpy(ary.data(), m_buf.data() + m_offset, n);
+        m_offset += static_cast<int32_t>(n);
+        if (n < static_cast<size_t>(iDataLen) && m_offset < BUF_SIZE) outOfRange();
+    }
     void unpackField(std::span<uint16_t> ary, int32_t iDataLen);
     // Count byte (unpackLen) or the array's length; only the byte form is guarded.
     void unpackField(std::span<uint8_t> ary, bool unpackLen);
