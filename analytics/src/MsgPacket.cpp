@@ -47,7 +47,7 @@ JsonMsg::Msg_Json_Resp* MsgPacket::Decode(ReplySlot& slot, int32_t at, int32_t l
     size = std::min<int64_t>(size, length - MSG_HEAD_SIZE);
     if (size >= MsgUnknownPacker::BUF_SIZE) size = MsgUnknownPacker::BUF_SIZE;
     std::shared_ptr<JsonMsg::Msg_Json_Resp>& record = slot.record;
-    if (!record || record.use_count() > 1) {
+    if (!record || (slot.handedOut && record.use_count() > 1)) {
         record.reset();
         try {
             record = slot.make();
@@ -56,12 +56,14 @@ JsonMsg::Msg_Json_Resp* MsgPacket::Decode(ReplySlot& slot, int32_t at, int32_t l
             return nullptr;
         }
     }
+    slot.handedOut = false;
     try {
         const int32_t body = at + MSG_HEAD_SIZE;
         record->UnpackAfresh(static_cast<int32_t>(size), [this, body](std::span<uint8_t> out) {
             m_buf.CopyOut(body, out, Framing::BodyMask());
         });
     } catch (const std::exception& e) {
+        slot.handedOut = true;  // the logger may keep it
         Common::Log->Exception("CreateObject(exception) ==> {0}", e, std::shared_ptr<Object>(record));
     }
     return record.get();
@@ -72,7 +74,13 @@ MsgPacket::MsgInfoResult MsgPacket::Take(uint8_t& idMain, uint8_t& idSub, ReplyS
     const int32_t used = m_buf.UsedSize();
     if (used < 1) return MsgInfoResult::Empty;
     if (used < MSG_HEAD_SIZE) return MsgInfoResult::NotEnough;
-    const PacketHeader h = Framing::ReadHeader(m_buf.Peek(0), m_buf.Peek(1), m_buf.Peek(2), m_buf.Peek(3));
+    const uint8_t* head = m_buf.Contiguous(MSG_HEAD_SIZE);
+    uint8_t wrapped[MSG_HEAD_SIZE];
+    if (head == nullptr) {
+        for (int32_t i = 0; i < MSG_HEAD_SIZE; ++i) wrapped[i] = m_buf.Peek(i);
+        head = wrapped;
+    }
+    const PacketHeader h = Framing::ReadHeader(head[0], head[1], head[2], head[3]);
     // A length shorter than the header is as corrupt as one above the largest packet: both are
     // discarded, so reassembly always moves on.
     if (h.length > MAX_PACKET_LEN || h.length < MSG_HEAD_SIZE) return MsgInfoResult::Empty;
@@ -111,7 +119,10 @@ MsgPacket::MsgInfoResult MsgPacket::GetMsgInfo(uint8_t& idMain, uint8_t& idSub,
     ReplySlot* slot = nullptr;
     const MsgInfoResult result = Take(idMain, idSub, slot);
     // The caller holds the record now: the next reply of its kind goes into a new one.
-    if (slot != nullptr) obj = slot->record;
+    if (slot != nullptr) {
+        obj = slot->record;
+        slot->handedOut = true;
+    }
     return result;
 }
 

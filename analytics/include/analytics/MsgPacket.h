@@ -61,6 +61,7 @@ class MsgPacket {
         int32_t size = 0;  // Utils::SizeOfStruct of the class: the body bytes that are unpacked at most
         std::shared_ptr<JsonMsg::Msg_Json_Resp> (*make)() = nullptr;
         std::shared_ptr<JsonMsg::Msg_Json_Resp> record;
+        bool handedOut = false;  // record has been given to someone who may keep it
     };
 
     // Takes at most one packet, as GetMsgInfo; slot is the one whose record holds the decoded

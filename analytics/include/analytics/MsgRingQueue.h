@@ -41,6 +41,10 @@ class MsgRingQueue {
         if (pos >= m_capacity) pos -= m_capacity;
         return m_buf[static_cast<size_t>(pos)];
     }
+    // The n bytes at the start where they lie together in storage, or null when they wrap.
+    const uint8_t* Contiguous(int32_t n) const {
+        return n <= m_capacity - m_idxStart ? m_buf.data() + m_idxStart : nullptr;
+    }
     // Copies out.size() bytes from storage index `from` on (wrapping at the end of storage) into
     // out, each XOR-ed with mask; the ring is left as it is.
     void CopyOut(int32_t from, std::span<uint8_t> out, uint8_t mask) const {
