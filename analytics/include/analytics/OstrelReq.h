@@ -1,5 +1,6 @@
 #pragma once
 // The launch and event record that the client sends, and the heartbeat.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,7 +27,9 @@ class OstrelReq : public Packer {
               std::string_view deviceSystem, int32_t uid, int32_t platform, std::string_view ip,
               std::string_view clientVersion, std::string_view extra);
 
-    std::string ToString() const override { return content; }
+    // The record's log text: eventId, mac, channel, deviceModel, deviceSystem, uid, ip,
+    // clientVersion and extra as given, before any cut or conversion.
+    std::string ToString() const override;
 
     uint16_t extraDataLen = 0;
     ByteArray extraDataByte;
@@ -50,10 +53,16 @@ class OstrelReq : public Packer {
     // A text's 16-bit byte length, then its bytes.
     void packText(uint16_t len, const ByteArray& bytes);
 
+    enum Given { EventId, Mac, DeviceModel, DeviceSystem, Ip, ClientVersion, Extra, GivenCount };
+    std::string_view given(Given which) const;
+
     uint16_t channel;
     int32_t uid;
     int32_t platform;
-    std::string content;
+    // The seven texts as given, one after the other: the log text is made of them only when it is
+    // asked for (below the log threshold, never).
+    std::string given_;
+    std::array<uint32_t, GivenCount> givenEnd_{};
 };
 
 // The launch record: the bytes of an OstrelReq, kept and resent by type.
