@@ -193,8 +193,9 @@ uint64_t SocketManager::ArmCancel() {
 }
 
 bool SocketManager::IsConnected() const {
-    SocketPtr sock = CurrentSocket();
-    return sock && sock->connected;
+    // read under the lock that guards the handle, without taking a share of the socket
+    std::lock_guard lock(socketMutex_);
+    return m_socket && m_socket->connected;
 }
 
 bool SocketManager::Spawn(WorkerThread::Body body) {

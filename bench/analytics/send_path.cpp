@@ -23,6 +23,8 @@
 #include "analytics/TextUtils.h"
 #include "collector/Collector.h"
 #include "hand_record.h"
+#include "support/Baseline.h"
+#include "support/CountedAllocations.h"
 #include "support/Interleave.h"
 
 namespace {
@@ -72,7 +74,8 @@ void BM_Frame(benchmark::State& state) {
             benchmark::DoNotOptimize(HandFrame(record, f, theirs));
             benchmark::ClobberMemory();
         });
-    state.SetLabel("against a hand-written framer");
+    benchsupport::DescribeBaseline(state, benchsupport::BaselineKind::Peer,
+                                   "a hand-written framer of the same record into the same buffer", 1.5);
 }
 
 // Drops every line; the client's threshold filters Info out before anything reaches it.
@@ -146,6 +149,15 @@ void BM_Burying(benchmark::State& state) {
         if (Framing::Frame(record, 6, 18, ours) != HandBuild(f, theirs) || ours != theirs) std::abort();
     }
     Framing::SendBuffer buf;
+    {
+        const long before = benchsupport::g_allocations;
+        constexpr int kCounted = 100;
+        for (int i = 0; i < kCounted; ++i)
+            Ostrel::Common::Burying(f.eventId, f.mac, f.channel, f.deviceModel, f.deviceSystem, f.uid,
+                                    f.platform, f.ip, f.clientVersion, f.extra);
+        state.counters["allocs_per_record"] =
+            static_cast<double>(benchsupport::g_allocations - before) / kCounted;
+    }
     benchsupport::Interleave(
         state, 200,
         [&] {
@@ -156,7 +168,8 @@ void BM_Burying(benchmark::State& state) {
             const uint16_t n = HandBuild(f, buf);
             if (::send(hand.get(), buf.data(), n, MSG_NOSIGNAL) != n) std::abort();
         });
-    state.SetLabel("against building, framing and sending by hand");
+    benchsupport::DescribeBaseline(state, benchsupport::BaselineKind::Peer,
+                                   "building, framing and send()ing the same bytes by hand", 1.5);
 
     Ostrel::SocketManager::ResetForTests();
     Ostrel::SocketManager::SetTimings(Ostrel::SocketTimings{});
