@@ -27,7 +27,7 @@ MsgPacket::MsgPacket(std::optional<std::span<const uint8_t>> data, int32_t len)
     if (data) Append(*data, len);
 }
 
-MsgPacket::ReplySlot* MsgPacket::ReplyClass(uint8_t idSub) {
+inline MsgPacket::ReplySlot* MsgPacket::ReplyClass(uint8_t idSub) {
     switch (idSub) {
         case CONSTANT::ID_SUB_LAUNCH:
             return &launchReply_;
@@ -42,7 +42,7 @@ MsgPacket::ReplySlot* MsgPacket::ReplyClass(uint8_t idSub) {
 
 // What Packer::CreateObject does for the reply's class, over the packet's body in the ring (from
 // storage index `at`), with the body unmasked as it is copied into the record.
-JsonMsg::Msg_Json_Resp* MsgPacket::Decode(ReplySlot& slot, int32_t at, int32_t length) {
+inline JsonMsg::Msg_Json_Resp* MsgPacket::Decode(ReplySlot& slot, int32_t at, int32_t length) {
     int64_t size = slot.size;
     size = std::min<int64_t>(size, length - MSG_HEAD_SIZE);
     if (size >= MsgUnknownPacker::BUF_SIZE) size = MsgUnknownPacker::BUF_SIZE;
