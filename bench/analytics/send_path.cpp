@@ -24,7 +24,6 @@
 #include "collector/Collector.h"
 #include "hand_record.h"
 #include "support/Baseline.h"
-#include "support/CountedAllocations.h"
 #include "support/Interleave.h"
 
 namespace {
@@ -149,15 +148,6 @@ void BM_Burying(benchmark::State& state) {
         if (Framing::Frame(record, 6, 18, ours) != HandBuild(f, theirs) || ours != theirs) std::abort();
     }
     Framing::SendBuffer buf;
-    {
-        const long before = benchsupport::g_allocations;
-        constexpr int kCounted = 100;
-        for (int i = 0; i < kCounted; ++i)
-            Ostrel::Common::Burying(f.eventId, f.mac, f.channel, f.deviceModel, f.deviceSystem, f.uid,
-                                    f.platform, f.ip, f.clientVersion, f.extra);
-        state.counters["allocs_per_record"] =
-            static_cast<double>(benchsupport::g_allocations - before) / kCounted;
-    }
     benchsupport::Interleave(
         state, 200,
         [&] {
