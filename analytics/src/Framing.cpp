@@ -39,14 +39,6 @@ void Framing::WriteHeader(uint16_t packetLen, uint8_t mainId, uint8_t subId, std
     header[3] = subId;
 }
 
-PacketHeader Framing::ReadHeader(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
-    PacketHeader h;
-    h.length = static_cast<uint16_t>(((b1 & 0x7F) << 8) | b0);
-    h.mainId = static_cast<uint8_t>(b2 >> 2);
-    h.subId = b3;
-    return h;
-}
-
 void Framing::MaskBody(std::span<uint8_t> body, uint8_t mask) {
     for (uint8_t& b : body) b ^= mask;
 }

@@ -53,6 +53,12 @@ ByteArray MsgRingQueue::Dequeue(int32_t size, bool dontMoveIndex) {
     return out;
 }
 
+void MsgRingQueue::DropAny(int32_t size) {
+    if (size < 0) throw common::OverflowException();
+    m_idxStart = moved(m_idxStart, size);
+    usedSize_ = std::max(0, usedSize_ - size);
+}
+
 void MsgRingQueue::Clear() {
     m_idxStart = m_idxEnd = usedSize_ = 0;
 }

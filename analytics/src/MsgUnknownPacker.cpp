@@ -121,13 +121,6 @@ void MsgUnknownPacker::unpackField(double& field) {
     readFloat<double, uint64_t>(field);
 }
 
-void MsgUnknownPacker::unpackField(std::span<uint8_t> ary, int32_t iDataLen) {
-    for (int32_t i = 0; i < iDataLen && m_offset < BUF_SIZE; ++i) {
-        if (static_cast<size_t>(i) >= ary.size()) outOfRange();
-        ary[static_cast<size_t>(i)] = at(m_offset++);
-    }
-}
-
 void MsgUnknownPacker::unpackField(std::span<uint16_t> ary, int32_t iDataLen) {
     for (int32_t i = 0; i < iDataLen && m_offset < BUF_SIZE; ++i) {
         if (static_cast<size_t>(i) >= ary.size()) outOfRange();

@@ -7,18 +7,6 @@
 
 namespace Ostrel::JsonMsg {
 
-void Msg_Json_Resp::unpackMsgBody() {
-    unpackField(msgType);
-    unpackField(msgId);
-    unpackField(kind);
-    unpackField(sourceId);
-    unpackField(index);
-    unpackField(count);
-    unpackField(jsonLen);
-    // Guarded by the buffer's end; a jsonLen above 1009 fails at json's end, never past it.
-    unpackField(std::span<uint8_t>(json), static_cast<int32_t>(jsonLen));
-}
-
 std::string Msg_Json_Resp::ToString() const {
     try {
         // {9} is the buffer as an object: its type's description, never its content.

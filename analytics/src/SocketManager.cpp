@@ -2,7 +2,7 @@
 //   1. lock_         a socket send, the close's shutdown and release, a connect handing its socket over
 //   2. socketMutex_  the held socket handle
 // Taken with no other lock of the manager held: locker (the instance), timingsMutex,
-// endpointMutex_, workersMutex_, each worker's own, and the launch slot's and packet manager's.
+// endpointMutex_, workersMutex_, cancelMutex_, each worker's own, and the launch slot's and packet manager's.
 // Nothing waits while holding one (a connect waits on its peer with none held), and nothing is
 // logged while holding one: the host's logger may call back into the client.
 #include "analytics/SocketManager.h"
@@ -128,7 +128,7 @@ SocketManager::~SocketManager() {
         joining_ = true;
     }
     isClose = true;
-    CancelConnects();
+    CancelConnects(true);
     {
         std::lock_guard lock(lock_);
         if (SocketPtr sock = CurrentSocket()) ReleaseSocket(sock, false);
@@ -170,16 +170,32 @@ bool SocketManager::ReleaseSocket(const SocketPtr& socket, bool markClosed) {
     return wasHeld;
 }
 
-void SocketManager::CancelConnects() {
+void SocketManager::CancelConnects(bool forGood) {
+    std::lock_guard lock(cancelMutex_);
+    if (forGood) cancelledForGood_ = true;
+    ++cancels_;
     const uint64_t one = 1;
     if (::write(cancel_.get(), &one, sizeof one) < 0) {
         // the counter is already far from zero: it stays readable either way
     }
 }
 
+uint64_t SocketManager::ArmCancel() {
+    std::lock_guard lock(cancelMutex_);
+    if (!cancelledForGood_) {
+        // Attempts run one at a time, so a pending cancel was meant for one that has ended.
+        uint64_t pending = 0;
+        if (::read(cancel_.get(), &pending, sizeof pending) < 0) {
+            // nothing pending: the counter is zero already
+        }
+    }
+    return cancels_.load();
+}
+
 bool SocketManager::IsConnected() const {
-    SocketPtr sock = CurrentSocket();
-    return sock && sock->connected;
+    // read under the lock that guards the handle, without taking a share of the socket
+    std::lock_guard lock(socketMutex_);
+    return m_socket && m_socket->connected;
 }
 
 bool SocketManager::Spawn(WorkerThread::Body body) {
@@ -264,6 +280,7 @@ bool SocketManager::StartAttempt(const Endpoint& target) {
 
 void SocketManager::Connect_Main(int32_t threadId, const Endpoint& target) {
     stage = SocketStage::READY;
+    const uint64_t cancels = ArmCancel();
 
     // Whatever an error handler throws, the attempt ends as failed, so that a later send reconnects.
     auto failed = [this](auto&& logIt, bool callbackAtOk) {
@@ -290,7 +307,7 @@ void SocketManager::Connect_Main(int32_t threadId, const Endpoint& target) {
         SocketPtr sock = OpenSocket();
         const std::vector<sockaddr_in> addresses = Resolve(target);
         ConnectSocket(sock, addresses, target);
-        OnConnected(sock, target);
+        OnConnected(sock, target, cancels);
     } catch (const Net::SocketException& e) {
         failed(
             [&](SocketStage reached) {
@@ -352,14 +369,15 @@ void SocketManager::ConnectSocket(SocketPtr& sock, const std::vector<sockaddr_in
     throw Net::SocketException::FromErrno("connect " + target.host + ":" + std::to_string(target.port));
 }
 
-void SocketManager::OnConnected(const SocketPtr& sock, const Endpoint& target) {
+void SocketManager::OnConnected(const SocketPtr& sock, const Endpoint& target, uint64_t cancels) {
     Net::SetSendTimeout(sock->fd.get(), Timings().sendTimeout);
     // A partial packet of an earlier connection must not prefix this stream.
     MsgPktManager::Singleton().ClearAll();
     {
-        // Either the close sees this connection and shuts it down, or this sees the close.
+        // Either the close sees this connection and shuts it down, or this sees the close. A close
+        // that came before this attempt began leaves it alone: what it connects sends nothing.
         std::lock_guard lock(lock_);
-        if (isClose || CurrentSocket() != sock) {
+        if (cancels_.load() != cancels || CurrentSocket() != sock) {
             errno = ECANCELED;
             throw Net::SocketException::FromErrno("connect " + target.host + ":" +
                                                   std::to_string(target.port));

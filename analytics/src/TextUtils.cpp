@@ -188,6 +188,15 @@ std::span<std::uint8_t> Utf8StringToGBKBytes(std::string_view text, std::span<st
     return result;
 }
 
+std::span<std::uint8_t> Utf8StringToGBKBytes(std::string_view text, std::span<std::uint8_t> result,
+                                             std::uint16_t& reallen) {
+    const std::string_view gb = EncodeGb18030(text);
+    const std::size_t n = std::min({gb.size(), result.size(), std::size_t{UINT16_MAX}});
+    if (n > 0) std::memcpy(result.data(), gb.data(), n);
+    reallen = static_cast<std::uint16_t>(n);
+    return result.first(n);
+}
+
 std::string GBKBytesToUtf8String(std::span<const std::uint8_t> data) {
     if (data.empty()) return {};
     CheckLength(data.size());

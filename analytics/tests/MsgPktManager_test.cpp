@@ -232,6 +232,75 @@ TEST_F(Reassembly, PacketStraddlingTheWrapAndBareHeader) {
                                   ", realLen=0");
 }
 
+// Every reply reads as if decoded into a fresh record: nothing of an earlier, longer reply of the
+// same kind shows through a shorter one, and a record that the caller keeps is never written again.
+TEST_F(Reassembly, ShorterReplyAfterALongerOneReadsZerosAtItsEnd) {
+    using Ostrel::JsonMsg::Resp_BRButton;
+    auto framed = [](ByteArray body) {
+        Ostrel::Framing::SendBuffer buf;
+        const uint16_t len = Ostrel::Framing::FrameBody(body, 6, 18, buf);
+        return ByteArray(buf.begin(), buf.begin() + len);
+    };
+    const std::string longJson = R"({"status":1,"pad":")" + std::string(600, 'x') + R"("})";
+    ByteArray full{9,
+                   1,
+                   2,
+                   3,
+                   4,
+                   5,
+                   6,
+                   7,
+                   8,
+                   static_cast<uint8_t>(longJson.size() & 0xFF),
+                   static_cast<uint8_t>(longJson.size() >> 8)};
+    full.insert(full.end(), longJson.begin(), longJson.end());
+    pkt.Append(Cat({framed(full), framed(full)}), -1);
+    EXPECT_EQ(pkt.Unpack(), 2);
+
+    struct Case {
+        const char* name;
+        ByteArray body;
+        int16_t jsonLen;
+        const char* status;  // the logged status
+    };
+    const Case cases[] = {
+        {"short JSON", Reply(18, R"({"status":2})"), 12, "Ostrel.JsonMsg.Resp_Json status:2"},
+        {"one body byte", framed(ByteArray{9}), 0, "<nil>"},
+        {"no body", framed(ByteArray{}), 0, "<nil>"},
+        {"JSON longer than the body", framed(ByteArray{0, 0, 0, 0, 0, 0, 0, 0, 0, 200, 0, '{', '}'}), 200,
+         "Ostrel.JsonMsg.Resp_Json status:0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ByteArray& packet = c.body;
+        pkt.Append(packet, -1);
+        EXPECT_EQ(pkt.GetMsgInfo(idMain, idSub, obj), Result::Normal);
+        auto reply = std::dynamic_pointer_cast<Resp_BRButton>(obj);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->jsonLen, c.jsonLen);
+        const size_t bodyLen = packet.size() - 4;
+        if (bodyLen < 11) {
+            EXPECT_EQ(reply->msgType, bodyLen > 0 ? 9 : 0);
+            EXPECT_EQ(reply->msgId + reply->kind + reply->sourceId + reply->index + reply->count, 0);
+        }
+        const size_t jsonBytes =
+            c.jsonLen > 0 && bodyLen > 11 ? std::min<size_t>(c.jsonLen, bodyLen - 11) : 0;
+        for (size_t i = jsonBytes; i < reply->json.size(); ++i) ASSERT_EQ(reply->json[i], 0) << i;
+        for (size_t i = bodyLen; i < reply->RawBuffer().size(); ++i) ASSERT_EQ(reply->RawBuffer()[i], 0) << i;
+        EXPECT_THAT(capture.log->With("Receive| {0}").back().args, ElementsAre(c.status));
+    }
+
+    // A record that the caller keeps is not the one the next reply goes into.
+    std::shared_ptr<Ostrel::Object> kept = obj;
+    pkt.Append(Cat({framed(full), Reply(18, "{}")}), -1);
+    EXPECT_EQ(pkt.Unpack(), 2);
+    auto keptReply = std::dynamic_pointer_cast<Resp_BRButton>(kept);
+    EXPECT_EQ(keptReply->jsonLen, 200);
+    EXPECT_EQ(keptReply->json[0], '{');
+    EXPECT_EQ(keptReply->json[2], 0);
+    EXPECT_EQ(keptReply->msgType, 0);
+}
+
 TEST(ReplyStatus, ParseReadsTheTextBeforeTheFirstNul) {
     wiretest::ScopedCapture capture;
     const std::string text = std::string(R"({"status":5})") + '\0' + "garbage";

@@ -16,7 +16,7 @@ inline uint8_t* PutRecordBody(const Ostrel::JsonMsg::OstrelReq& r, uint16_t chan
         std::memcpy(p, src, n);
         p += n;
     };
-    auto text = [&](uint16_t len, const Ostrel::ByteArray& bytes) {
+    auto text = [&](uint16_t len, const Ostrel::JsonMsg::TextBytes& bytes) {
         put(&len, 2);
         put(bytes.data(), len);
     };

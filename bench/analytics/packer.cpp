@@ -7,6 +7,7 @@
 
 #include "analytics/OstrelReq.h"
 #include "hand_record.h"
+#include "support/Baseline.h"
 #include "support/Interleave.h"
 
 namespace {
@@ -43,7 +44,8 @@ void BM_Pack(benchmark::State& state) {
             benchmark::DoNotOptimize(bytes.data());
             benchmark::ClobberMemory();
         });
-    state.SetLabel("against a hand-written memcpy packer");
+    benchsupport::DescribeBaseline(state, benchsupport::BaselineKind::Peer,
+                                   "a hand-written memcpy packer of the same bytes", 1.5);
 }
 
 BENCHMARK(BM_Pack)->Name("Pack_vs_memcpy_packer/launch_full");

@@ -23,6 +23,7 @@
 #include "analytics/TextUtils.h"
 #include "collector/Collector.h"
 #include "hand_record.h"
+#include "support/Baseline.h"
 #include "support/Interleave.h"
 
 namespace {
@@ -72,7 +73,8 @@ void BM_Frame(benchmark::State& state) {
             benchmark::DoNotOptimize(HandFrame(record, f, theirs));
             benchmark::ClobberMemory();
         });
-    state.SetLabel("against a hand-written framer");
+    benchsupport::DescribeBaseline(state, benchsupport::BaselineKind::Peer,
+                                   "a hand-written framer of the same record into the same buffer", 1.5);
 }
 
 // Drops every line; the client's threshold filters Info out before anything reaches it.
@@ -156,7 +158,8 @@ void BM_Burying(benchmark::State& state) {
             const uint16_t n = HandBuild(f, buf);
             if (::send(hand.get(), buf.data(), n, MSG_NOSIGNAL) != n) std::abort();
         });
-    state.SetLabel("against building, framing and sending by hand");
+    benchsupport::DescribeBaseline(state, benchsupport::BaselineKind::Peer,
+                                   "building, framing and send()ing the same bytes by hand", 1.5);
 
     Ostrel::SocketManager::ResetForTests();
     Ostrel::SocketManager::SetTimings(Ostrel::SocketTimings{});

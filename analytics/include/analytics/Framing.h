@@ -69,7 +69,13 @@ class Framing {
     static void MaskPacket(SendBuffer& buf, uint16_t packetLen);
 
     static void WriteHeader(uint16_t packetLen, uint8_t mainId, uint8_t subId, std::span<uint8_t, 4> header);
-    static PacketHeader ReadHeader(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
+    static PacketHeader ReadHeader(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+        PacketHeader h;
+        h.length = static_cast<uint16_t>(((b1 & 0x7F) << 8) | b0);
+        h.mainId = static_cast<uint8_t>(b2 >> 2);
+        h.subId = b3;
+        return h;
+    }
     // XOR with the mask; applying it twice gives the bytes back.
     static void MaskBody(std::span<uint8_t> body, uint8_t mask = BodyMask());
 

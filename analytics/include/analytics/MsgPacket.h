@@ -10,6 +10,7 @@
 
 #include "analytics/JsonUtils.h"
 #include "analytics/MsgRingQueue.h"
+#include "analytics/Msg_Json_Resp.h"
 #include "analytics/TextUtils.h"
 #include "analytics/TypeInfo.h"
 
@@ -54,9 +55,25 @@ class MsgPacket {
     std::string mInfoUnpacking;
 
   private:
-    static const TypeInfo* ReplyClass(uint8_t idSub);
+    // The record of one reply class that every reply of its sub id is decoded into, as long as
+    // nobody else holds it (a caller of GetMsgInfo, a logger that kept it): then a new one is made.
+    struct ReplySlot {
+        int32_t size = 0;  // Utils::SizeOfStruct of the class: the body bytes that are unpacked at most
+        std::shared_ptr<JsonMsg::Msg_Json_Resp> (*make)() = nullptr;
+        std::shared_ptr<JsonMsg::Msg_Json_Resp> record;
+        bool handedOut = false;  // record has been given to someone who may keep it
+    };
+
+    // Takes at most one packet, as GetMsgInfo; slot is the one whose record holds the decoded
+    // reply (null in it when none could be made), or null when no packet was taken.
+    MsgInfoResult Take(uint8_t& idMain, uint8_t& idSub, ReplySlot*& slot);
+    ReplySlot* ReplyClass(uint8_t idSub);
+    // The reply of slot's class decoded from the packet of `length` bytes at storage index `at`,
+    // unmasked on its way out of the ring; null when no record could be made.
+    JsonMsg::Msg_Json_Resp* Decode(ReplySlot& slot, int32_t at, int32_t length);
 
     MsgRingQueue m_buf{RING_CAPACITY};
+    ReplySlot launchReply_, buttonReply_, heartbeatReply_;
 };
 
 }  // namespace Ostrel

@@ -184,7 +184,16 @@ class MsgUnknownPacker : public Object {
     void unpackField(float& field);
     void unpackField(double& field);
     // Caller's count, guarded: stops quietly once the cursor reaches the buffer's end.
-    void unpackField(std::span<uint8_t> ary, int32_t iDataLen);
+    void unpackField(std::span<uint8_t> ary, int32_t iDataLen) {
+        // What a byte-by-byte loop would take before the guard or the array's end stops it, in one
+        // copy; when the array ends first and the buffer has not, the next byte is out of range.
+        if (iDataLen <= 0 || m_offset >= BUF_SIZE) return;
+        if (m_offset < 0) outOfRange();
+        const size_t n = std::min(ary.size(), static_cast<size_t>(std::min(iDataLen, BUF_SIZE - m_offset)));
+        if (n > 0) std::memcpy(ary.data(), m_buf.data() + m_offset, n);
+        m_offset += static_cast<int32_t>(n);
+        if (n < static_cast<size_t>(iDataLen) && m_offset < BUF_SIZE) outOfRange();
+    }
     void unpackField(std::span<uint16_t> ary, int32_t iDataLen);
     // Count byte (unpackLen) or the array's length; only the byte form is guarded.
     void unpackField(std::span<uint8_t> ary, bool unpackLen);
@@ -236,6 +245,13 @@ class MsgUnknownPacker : public Object {
     }
     uint64_t getBytes(int width) {
         uint64_t v = 0;
+        if (m_offset >= 0 && m_offset <= BUF_SIZE - width) {
+            // all in range: one test for the whole value
+            const uint8_t* in = m_buf.data() + m_offset;
+            for (int i = 0; i < width; ++i) v |= uint64_t{in[i]} << (8 * i);
+            m_offset += width;
+            return v;
+        }
         for (int i = 0; i < width; ++i) v |= uint64_t{at(m_offset++)} << (8 * i);
         return v;
     }

@@ -1,12 +1,51 @@
 #pragma once
 // The launch and event record that the client sends, and the heartbeat.
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "analytics/Packer.h"
 
 namespace Ostrel::JsonMsg {
+
+// A text's bytes in a record: read-only, held in storage that the record shares with its copies
+// (one allocation for all seven texts). It reads, compares and iterates like a byte array.
+class TextBytes {
+  public:
+    using value_type = uint8_t;
+    using size_type = size_t;
+    using iterator = const uint8_t*;
+    using const_iterator = const uint8_t*;
+
+    TextBytes() = default;
+    TextBytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const uint8_t* begin() const { return data_; }
+    const uint8_t* end() const { return data_ + size_; }
+    uint8_t operator[](size_t i) const { return data_[i]; }
+    uint8_t front() const { return data_[0]; }
+    uint8_t back() const { return data_[size_ - 1]; }
+    operator std::span<const uint8_t>() const { return {data_, size_}; }
+    ByteArray ToArray() const { return ByteArray(begin(), end()); }
+
+    friend bool operator==(const TextBytes& a, const TextBytes& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    friend bool operator==(const TextBytes& a, const ByteArray& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+  private:
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
 
 // One tracked action. Its seven texts travel in GB18030, cut at the first NUL and to their byte
 // caps; the log text `content` shows them as given.
@@ -26,34 +65,42 @@ class OstrelReq : public Packer {
               std::string_view deviceSystem, int32_t uid, int32_t platform, std::string_view ip,
               std::string_view clientVersion, std::string_view extra);
 
-    std::string ToString() const override { return content; }
+    // The record's log text: eventId, mac, channel, deviceModel, deviceSystem, uid, ip,
+    // clientVersion and extra as given, before any cut or conversion.
+    std::string ToString() const override;
 
     uint16_t extraDataLen = 0;
-    ByteArray extraDataByte;
+    TextBytes extraDataByte;
     uint16_t deviceModelLen = 0;
-    ByteArray deviceModelByte;
+    TextBytes deviceModelByte;
     uint16_t deviceSystemLen = 0;
-    ByteArray deviceSystemByte;
+    TextBytes deviceSystemByte;
     uint16_t clientVersionLen = 0;
-    ByteArray clientVersionByte;
+    TextBytes clientVersionByte;
     uint16_t macLen = 0;
-    ByteArray macByte;
+    TextBytes macByte;
     uint16_t ipLen = 0;
-    ByteArray ipByte;
+    TextBytes ipByte;
     uint16_t eventIdLen = 0;
-    ByteArray eventIdByte;
+    TextBytes eventIdByte;
 
   protected:
     void packMsgBody() override;
 
   private:
     // A text's 16-bit byte length, then its bytes.
-    void packText(uint16_t len, const ByteArray& bytes);
+    void packText(uint16_t len, const TextBytes& bytes);
+
+    enum Given { EventId, Mac, DeviceModel, DeviceSystem, Ip, ClientVersion, Extra, GivenCount };
+    std::string_view given(Given which) const;
 
     uint16_t channel;
     int32_t uid;
     int32_t platform;
-    std::string content;
+    // The seven texts as given, one after the other (the log text is made of them only when it is
+    // asked for: below the log threshold, never), then the seven converted texts.
+    std::shared_ptr<const uint8_t[]> storage_;
+    std::array<uint32_t, GivenCount> givenEnd_{};
 };
 
 // The launch record: the bytes of an OstrelReq, kept and resent by type.

@@ -108,7 +108,7 @@ class SocketManager {
     SocketPtr OpenSocket();
     std::vector<sockaddr_in> Resolve(const Endpoint& target);
     void ConnectSocket(SocketPtr& sock, const std::vector<sockaddr_in>& addresses, const Endpoint& target);
-    void OnConnected(const SocketPtr& sock, const Endpoint& target);
+    void OnConnected(const SocketPtr& sock, const Endpoint& target, uint64_t cancels);
     void ResendLaunchRecord();
 
     bool CheckSocketState();
@@ -126,8 +126,13 @@ class SocketManager {
     // Lets go of socket (shut down, so that a blocked receive wakes); true when it was the held one,
     // which markClosed then also marks as lost (state Close) in the same step.
     bool ReleaseSocket(const SocketPtr& socket, bool markClosed);
-    // Wakes a connect waiting on its peer, for good.
-    void CancelConnects();
+    // Wakes the connect waiting on its peer, if any, and marks every attempt begun before this call
+    // as cancelled; forGood (the manager's end) also cancels every later one.
+    void CancelConnects(bool forGood = false);
+    // Arms the cancel signal for an attempt that begins now: a cancel left from an earlier close
+    // is taken back, unless it was for good. Returns the count of cancels so far, which the attempt
+    // compares once it has connected.
+    uint64_t ArmCancel();
 
     // Starts body on a worker of its own; finished workers are reaped first. False once the
     // manager is being destroyed.
@@ -158,8 +163,12 @@ class SocketManager {
 
     CbOnConnectReturn mOnConnectReturn;
 
-    // Readable once the manager closes or is destroyed: a connect waiting on its peer gives up.
+    // Readable once the manager closes or is destroyed: a connect waiting on its peer gives up. A
+    // close cancels the attempts under way, not those begun after it.
     Net::UniqueFd cancel_;
+    std::mutex cancelMutex_;
+    std::atomic<uint64_t> cancels_{0};  // written under cancelMutex_
+    bool cancelledForGood_ = false;     // under cancelMutex_
 
     std::mutex workersMutex_;
     bool joining_ = false;  // the destructor has begun: nothing new starts

@@ -24,6 +24,10 @@ std::vector<std::uint8_t> Utf8StringToGBKBytes(std::string_view text, std::int32
 std::vector<std::uint8_t> Utf8StringToGBKBytes(std::string_view text, std::int32_t lenMax);
 // Writes the first min(converted, result.size()) bytes into result, leaves the rest; returns result.
 std::span<std::uint8_t> Utf8StringToGBKBytes(std::string_view text, std::span<std::uint8_t> result);
+// The form with a maximum and reallen, into the caller's storage: the GB18030 bytes of the text cut
+// at its first NUL, at most result.size() of them, go to the start of result; reallen = their count.
+std::span<std::uint8_t> Utf8StringToGBKBytes(std::string_view text, std::span<std::uint8_t> result,
+                                             std::uint16_t& reallen);
 
 // GB18030 bytes to text, cut at the first NUL.
 std::string GBKBytesToUtf8String(std::span<const std::uint8_t> data);

@@ -216,6 +216,32 @@ TEST_F(TrackingTest, CloseRefusesASecondCloseAndEverySend) {
     EXPECT_TRUE(WaitUntil([&] { return !Manager().IsConnected(); }));
 }
 
+// After the close a connect is still accepted and connects, but nothing goes out on it: the launch
+// resend and the heartbeats are refused like every other send.
+TEST_F(TrackingTest, ConnectAfterCloseConnectsButSendsNothing) {
+    auto& server = StartCollector();
+    ASSERT_TRUE(ConnectTo(server));
+    Manager().Close();
+    ASSERT_TRUE(WaitLogged("全部关闭"));
+    Launch();  // refused, and kept for the resend
+    const size_t refused = Logged("已经退出");
+    ASSERT_EQ(refused, 1u);
+
+    ASSERT_TRUE(Manager().Connect("127.0.0.1", server.Port()));
+    ASSERT_TRUE(WaitLogged("Connect Success", 2));
+    EXPECT_TRUE(Manager().IsConnected());
+    EXPECT_EQ(Logged(">>SocketException(thread[{0}]), stage = {1}: "), 0u);
+    EXPECT_GE(Logged("已经退出"), refused + 1) << "the launch resend was not refused";
+    EXPECT_TRUE(WaitUntil([&] { return server.Accepted() == 2u; }));
+
+    ASSERT_TRUE(WaitLogged("send heart beat..."));
+    EXPECT_TRUE(WaitUntil([&] { return Logged("已经退出") >= refused + 2; }))
+        << "the heartbeat was not refused";
+    EXPECT_TRUE(Manager().IsConnected());
+    EXPECT_TRUE(server.Records().empty());
+    EXPECT_FALSE(Ostrel::Common::SendLaunchInfoSuccess());
+}
+
 // A first connect that fails does not leave the process without tracking: the next send
 // reconnects to the endpoint that the host asked for.
 TEST_F(TrackingTest, NoServerAtStartThenReconnectToTheAskedEndpoint) {
