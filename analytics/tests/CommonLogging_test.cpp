@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "analytics/CommonLogging.h"
-#include "recording_logger.h"
+#include "analytics/testing/RecordingLogger.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ using Ostrel::EM_LOG_LEVEL;
 
 class AnalyticsLogging : public ::testing::Test {
   protected:
-    void SetUp() override { host = std::make_shared<testlog::RecordingLogger>(); }
+    void SetUp() override { host = std::make_shared<Ostrel::testing::RecordingLogger>(); }
     void TearDown() override { Ostrel::Common::SetLogger(nullptr, EM_LOG_LEVEL::ERROR); }
 
     // Calls each of the five operations once, in order.
@@ -30,7 +30,7 @@ class AnalyticsLogging : public ::testing::Test {
         return ops;
     }
 
-    std::shared_ptr<testlog::RecordingLogger> host;
+    std::shared_ptr<Ostrel::testing::RecordingLogger> host;
 };
 
 TEST_F(AnalyticsLogging, ThresholdDecidesWhichOperationsPass) {
@@ -93,7 +93,7 @@ TEST_F(AnalyticsLogging, NoHostLoggerMeansSilence) {
 }
 
 TEST_F(AnalyticsLogging, HostErrorsReachTheCaller) {
-    struct Throwing : testlog::RecordingLogger {
+    struct Throwing : Ostrel::testing::RecordingLogger {
         void Error(std::string_view, Args) override { throw std::logic_error("host down"); }
     };
     Ostrel::Common::SetLogger(std::make_shared<Throwing>(), EM_LOG_LEVEL::ERROR);

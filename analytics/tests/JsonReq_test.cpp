@@ -7,7 +7,7 @@
 
 #include "analytics/CommonFacade.h"
 #include "analytics/JsonReq.h"
-#include "wire_log_capture.h"
+#include "analytics/testing/WireLogCapture.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST(JsonReq, ByteCapsOfTheJsonText) {
 }
 
 TEST(JsonReq, FailuresOfSerializingAndWrapping) {
-    wiretest::ScopedCapture capture;
+    Ostrel::testing::ScopedCapture capture;
     ReqButtonBRMsg bad(1, 1, 1, 1, "\xff\xfe not UTF-8");
     Msg_Json_Req wrapped(EM_JsonReqMsgType::ButtonClick, &bad, 3);
     EXPECT_EQ(bad.JsonStr, "");

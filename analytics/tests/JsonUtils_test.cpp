@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "analytics/JsonUtils.h"
-#include "recording_logger.h"
+#include "analytics/testing/RecordingLogger.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ class JsonHelpers : public ::testing::Test {
     void ExpectOneFailure(const std::string& argument) {
         const auto calls = log->Calls();
         ASSERT_EQ(calls.size(), 1u);
-        const testlog::Call& e = calls[0];
+        const Ostrel::testing::Call& e = calls[0];
         EXPECT_EQ(e.op, "Exception");
         EXPECT_TRUE(e.text.starts_with("Ostrel|"));
         EXPECT_TRUE(e.text.ends_with("Fail({0}):")) << e.text;
@@ -59,7 +59,8 @@ class JsonHelpers : public ::testing::Test {
         EXPECT_EQ(e.args, std::vector<common::Value>{argument});
     }
 
-    std::shared_ptr<testlog::RecordingLogger> log = std::make_shared<testlog::RecordingLogger>();
+    std::shared_ptr<Ostrel::testing::RecordingLogger> log =
+        std::make_shared<Ostrel::testing::RecordingLogger>();
 };
 
 TEST_F(JsonHelpers, ReadsTheReplyStatus) {

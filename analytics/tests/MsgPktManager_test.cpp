@@ -6,7 +6,7 @@
 #include "analytics/MsgPktManager.h"
 #include "analytics/MsgRingQueue.h"
 #include "analytics/Msg_Json_Resp.h"
-#include "wire_log_capture.h"
+#include "analytics/testing/WireLogCapture.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(RingQueue, MoveIndices) {
 
 class Reassembly : public ::testing::Test {
   protected:
-    wiretest::ScopedCapture capture;
+    Ostrel::testing::ScopedCapture capture;
     MsgPacket pkt;
     uint8_t idMain = 0, idSub = 0;
     std::shared_ptr<Ostrel::Object> obj;
@@ -302,7 +302,7 @@ TEST_F(Reassembly, ShorterReplyAfterALongerOneReadsZerosAtItsEnd) {
 }
 
 TEST(ReplyStatus, ParseReadsTheTextBeforeTheFirstNul) {
-    wiretest::ScopedCapture capture;
+    Ostrel::testing::ScopedCapture capture;
     const std::string text = std::string(R"({"status":5})") + '\0' + "garbage";
     const ByteArray bytes(text.begin(), text.end());
     auto status = MsgPacket::Parse<Ostrel::JsonMsg::Resp_Json>(bytes);
@@ -313,7 +313,7 @@ TEST(ReplyStatus, ParseReadsTheTextBeforeTheFirstNul) {
 }
 
 TEST(PktManager, AppendUnpackAndLogs) {
-    wiretest::ScopedCapture capture;
+    Ostrel::testing::ScopedCapture capture;
     auto& mgr = Ostrel::MsgPktManager::Singleton();
     EXPECT_EQ(&mgr, &Ostrel::MsgPktManager::Singleton());
     mgr.ClearAll();
@@ -334,7 +334,7 @@ TEST(PktManager, AppendUnpackAndLogs) {
 }
 
 // A host logger that fails on Info, which is where verbose lines go.
-class FailingInfoLogger : public wiretest::CaptureLogger {
+class FailingInfoLogger : public Ostrel::testing::CaptureLogger {
   public:
     using CaptureLogger::Info;
     void Info(std::string_view, Args) override {

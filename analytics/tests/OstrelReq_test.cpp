@@ -6,7 +6,7 @@
 #include "analytics/CONSTANT.h"
 #include "analytics/Msg_Json_Resp.h"
 #include "analytics/OstrelReq.h"
-#include "wire_log_capture.h"
+#include "analytics/testing/WireLogCapture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "analytics/Msg_Json_Resp.h"
 #include "analytics/OstrelReq.h"
 #include "analytics/Packer.h"
-#include "wire_log_capture.h"
+#include "analytics/testing/WireLogCapture.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ TEST(MessageLayer, StructToBytes) {
 }
 
 TEST(MessageLayer, CreateObjectCopiesAtMostSizeFromOffset) {
-    wiretest::ScopedCapture capture;
+    Ostrel::testing::ScopedCapture capture;
     const std::vector<uint8_t> packet30(30, 1);
     auto made =
         std::dynamic_pointer_cast<Recorder>(Packer::CreateObject(Recorder::StaticType(), packet30, 4));
@@ -167,7 +167,7 @@ TEST(MessageLayer, CreateObjectCopiesAtMostSizeFromOffset) {
 }
 
 TEST(MessageLayer, CreateObjectCatchesAndLogs) {
-    wiretest::ScopedCapture capture;
+    Ostrel::testing::ScopedCapture capture;
     const std::vector<uint8_t> data(16, 0);
 
     auto other = Packer::CreateObject(NotAMessage::StaticType(), data, 0);

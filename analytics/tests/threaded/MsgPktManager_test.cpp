@@ -3,9 +3,9 @@
 #include <atomic>
 #include <thread>
 
-#include "../wire_log_capture.h"
 #include "analytics/Framing.h"
 #include "analytics/MsgPktManager.h"
+#include "analytics/testing/WireLogCapture.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using Ostrel::ByteArray;
 // The receive side appends on one thread while another unpacks: every packet arrives whole,
 // whatever the chunking, and the ring ends empty.
 TEST(PktManagerThreads, AppendOnOneThreadUnpackOnAnother) {
-    wiretest::ScopedCapture capture;
+    Ostrel::testing::ScopedCapture capture;
     auto& mgr = Ostrel::MsgPktManager::Singleton();
     mgr.ClearAll();
 

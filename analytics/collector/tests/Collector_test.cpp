@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "../../../analytics/tests/wire_log_capture.h"
 #include "analytics/Framing.h"
 #include "analytics/MsgPacket.h"
 #include "analytics/OstrelReq.h"
+#include "analytics/testing/WireLogCapture.h"
 #include "collector/Collector.h"
 
 namespace {
@@ -47,7 +47,7 @@ TEST(Collector, DecodesTheClientsRecords) {
 
 // The client's reassembly takes the collector's reply as a reply of the same sub id with status 0.
 TEST(Collector, RepliesAreWhatTheClientDecodes) {
-    wiretest::ScopedCapture capture;
+    Ostrel::testing::ScopedCapture capture;
     Ostrel::MsgPacket packet;
     const auto reply = collector::ReplyPacket(6, 18, 0);
     packet.Append(reply, static_cast<int32_t>(reply.size()));

@@ -8,7 +8,7 @@
 
 #include "analytics/Logger.h"
 
-namespace testlog {
+namespace Ostrel::testing {
 
 struct Call {
     std::string op;
@@ -52,4 +52,4 @@ class RecordingLogger : public Ostrel::ILogger {
     std::vector<Call> calls_;
 };
 
-}  // namespace testlog
+}  // namespace Ostrel::testing

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "analytics/Framing.h"
-#include "tracking_fixture.h"
+#include "analytics/testing/TrackingFixture.h"
 
-namespace tracking_test {
+namespace Ostrel::testing {
 namespace {
 
 using collector::Mode;
@@ -24,7 +24,7 @@ using Ostrel::Net::UniqueFd;
 constexpr const char* kReplyStatus = "Ostrel.JsonMsg.Resp_Json status:0";
 constexpr const char* kPending = "正在连接 {0}";
 
-bool AnyArg(const std::vector<wiretest::LoggedCall>& calls, const std::string& arg) {
+bool AnyArg(const std::vector<Ostrel::testing::LoggedCall>& calls, const std::string& arg) {
     for (const auto& c : calls)
         for (const auto& a : c.args)
             if (a == arg) return true;
@@ -257,7 +257,7 @@ TEST_F(TrackingTest, NoServerAtStartThenReconnectToTheAskedEndpoint) {
 }
 
 // A host logger that throws once, from one line of the client.
-class ThrowingOnceLogger : public wiretest::CaptureLogger {
+class ThrowingOnceLogger : public Ostrel::testing::CaptureLogger {
   public:
     explicit ThrowingOnceLogger(std::string content) : content_("Ostrel|" + std::move(content)) {}
 
@@ -478,7 +478,7 @@ TEST_F(TrackingTest, CloseWaitsForThePeerToClose) {
 }
 
 // A host logger that changes the body mask when it sees "Send| start".
-class MaskChangingLogger : public wiretest::CaptureLogger {
+class MaskChangingLogger : public Ostrel::testing::CaptureLogger {
   public:
     using CaptureLogger::Info;
     void Info(std::string_view content, Args args) override {
@@ -525,4 +525,4 @@ TEST_F(TrackingTest, NothingFormattedForAFilteredLevel) {
 }
 
 }  // namespace
-}  // namespace tracking_test
+}  // namespace Ostrel::testing

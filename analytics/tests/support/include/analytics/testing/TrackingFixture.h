@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "../../../analytics/tests/wire_log_capture.h"
 #include "analytics/CommonFacade.h"
 #include "analytics/MsgPktManager.h"
 #include "analytics/SocketManager.h"
+#include "analytics/testing/WireLogCapture.h"
 #include "collector/Collector.h"
 
-namespace tracking_test {
+namespace Ostrel::testing {
 
 using namespace std::chrono_literals;
 
@@ -125,7 +125,7 @@ class TrackingTest : public ::testing::Test {
         return n;
     }
 
-    wiretest::ScopedCapture capture_;
+    Ostrel::testing::ScopedCapture capture_;
 
   private:
     size_t fdsBefore_ = 0;
@@ -135,4 +135,4 @@ class TrackingTest : public ::testing::Test {
     std::vector<std::string> lines_;
 };
 
-}  // namespace tracking_test
+}  // namespace Ostrel::testing

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "analytics/CommonLogging.h"
-#include "recording_logger.h"
+#include "analytics/testing/RecordingLogger.h"
 
-namespace wiretest {
+namespace Ostrel::testing {
 
 struct LoggedCall {
     std::string op;
@@ -17,7 +17,7 @@ struct LoggedCall {
     std::string error;
 };
 
-class CaptureLogger : public testlog::RecordingLogger {
+class CaptureLogger : public Ostrel::testing::RecordingLogger {
   public:
     // The calls whose text is the tagged form of `content`.
     std::vector<LoggedCall> With(const std::string& content) const {
@@ -38,4 +38,4 @@ struct ScopedCapture {
     ~ScopedCapture() { Ostrel::Common::SetLogger(nullptr, Ostrel::EM_LOG_LEVEL::ERROR); }
 };
 
-}  // namespace wiretest
+}  // namespace Ostrel::testing
