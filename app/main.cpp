@@ -4,8 +4,10 @@
 
 #include "app/ClientProgram.h"
 #include "app/ExitStatus.h"
+#include "app/StopGuard.h"
 #include "app/TrackingLog.h"
 #include "app_tracking/TrackingHost.h"
+#include "framework/GuardedPrefs.h"
 #include "framework/HostLog.h"
 #include "script/Budget.h"
 
@@ -13,7 +15,8 @@ namespace {
 std::atomic<bool> interrupted{false};
 extern "C" void OnSignal(int) {
     interrupted.store(true);
-    script::RequestStop();  // a script call that is running ends within the watchdog's tick
+    script::RequestStop();     // a script call that is running ends within the watchdog's tick
+    app::StopGuard::Notify();  // and if the program has not ended 1.5 s later, the guard ends it
 }
 }  // namespace
 
@@ -33,6 +36,7 @@ int main(int argc, char** argv) {
         app::tracking::PrintTrackingHelp(std::cout);
         return 0;
     }
+    app::StopGuard guard;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     try {
@@ -45,7 +49,10 @@ int main(int argc, char** argv) {
         program.onStarted.push_back([&] { trackingHost.Start(); });
         program.onQuit.push_back([&] { trackingHost.Quit(); });
         program.Start();
-        return program.Run(interrupted);
+        const int status = program.Run(interrupted);
+        // Within the guard's time: the store writes what it still keeps.
+        framework::GuardedPrefs::Reset();
+        return status;
     } catch (const std::exception& e) {
         framework::HostLog::Error("hall_client failed", e);
         return app::kExitFailed;
