@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "app/ExitStatus.h"
+#include "app/StopGuard.h"
 
 extern char** environ;
 
@@ -237,6 +240,41 @@ TEST_F(ClientStopTest, PeakMemoryStaysWithinTheMemoryBudget) {
     EXPECT_NE(grown.log.find("LuaDestoryInstance ----003"), std::string::npos) << grown.log;
     EXPECT_LE(grown.peakKiB, idle.peakKiB + (kBudgetMiB + kSlackMiB) * 1024)
         << "idle " << idle.peakKiB << " KiB, grown " << grown.peakKiB << " KiB";
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// The guard on its own: the main thread stuck anywhere (here: asleep) after a stop request.
+TEST(StopGuard, EndsAProgramThatDoesNotEndInTimeAndLeavesOneThatDoes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto start = Clock::now();
+    EXPECT_EXIT(
+        {
+            StopGuard guard;
+            StopGuard::Notify();
+            std::this_thread::sleep_for(20s);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(kExitStopUnreached),
+        "the program ends on its own with exit status 10: the program did not end within 1.5 s of the stop "
+        "request");
+    EXPECT_LT(Clock::now() - start, 10s);
+    EXPECT_EXIT(
+        {
+            {
+                StopGuard guard;
+                StopGuard::Notify();
+                std::this_thread::sleep_for(100ms);
+            }
+            std::this_thread::sleep_for(2s);
+            std::fprintf(stderr, "still here");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "still here");
 }
 
 }  // namespace
