@@ -17,8 +17,11 @@ namespace app {
 
 namespace {
 
-// The guard's wake-up pipe: the signal handler writes kStop, the program's end kDone.
-int gPipe[2] = {-1, -1};
+// The guard's wake-up pipe: the signal handler writes kStop, the program's end kDone. The write
+// end is taken out before it is closed, so that a late signal writes to no other file.
+int gRead = -1;
+std::atomic<int> gWrite{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 constexpr char kStop = 's';
 constexpr char kDone = 'd';
 
@@ -27,8 +30,9 @@ constexpr std::chrono::milliseconds kLogWait{250};
 
 void Write(char c) {
     const int saved = errno;
-    if (gPipe[1] >= 0) {
-        [[maybe_unused]] const ssize_t n = ::write(gPipe[1], &c, 1);
+    const int fd = gWrite.load();
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(fd, &c, 1);
     }
     errno = saved;
 }
@@ -36,11 +40,11 @@ void Write(char c) {
 // Reads what the pipe holds within `timeoutMs` (-1: no limit): whether the program is done, and
 // whether a stop came.
 bool Wait(int timeoutMs, bool& stop) {
-    pollfd p{gPipe[0], POLLIN, 0};
+    pollfd p{gRead, POLLIN, 0};
     const int ready = ::poll(&p, 1, timeoutMs);
     if (ready <= 0) return false;
     char bytes[16];
-    const ssize_t n = ::read(gPipe[0], bytes, sizeof bytes);
+    const ssize_t n = ::read(gRead, bytes, sizeof bytes);
     bool done = false;
     for (ssize_t i = 0; i < n; ++i) {
         if (bytes[i] == kDone) done = true;
@@ -52,7 +56,10 @@ bool Wait(int timeoutMs, bool& stop) {
 }  // namespace
 
 StopGuard::StopGuard() {
-    if (::pipe(gPipe) != 0) throw std::system_error(errno, std::generic_category(), "stop guard pipe");
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::system_error(errno, std::generic_category(), "stop guard pipe");
+    gRead = fds[0];
+    gWrite.store(fds[1]);
     thread_ = std::thread([this] { Run(); });
     script::SetUnreachedHandler(&StopGuard::EndUnreached);
 }
@@ -61,10 +68,9 @@ StopGuard::~StopGuard() {
     script::SetUnreachedHandler(nullptr);
     Write(kDone);
     thread_.join();
-    const int read = gPipe[0], write = gPipe[1];
-    gPipe[0] = gPipe[1] = -1;
-    ::close(read);
-    ::close(write);
+    ::close(gWrite.exchange(-1));
+    ::close(gRead);
+    gRead = -1;
 }
 
 void StopGuard::Notify() {
