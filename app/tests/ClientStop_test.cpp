@@ -171,6 +171,10 @@ const Hostile kOnSignal[] = {
      kUnreachedLine},
 };
 
+void PrintTo(const Hostile& h, std::ostream* os) {
+    *os << h.name;
+}
+
 class ClientSignalTest : public ClientStopTest, public ::testing::WithParamInterface<Hostile> {};
 
 TEST_P(ClientSignalTest, EndsWithinTwoSecondsOfSigterm) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "ScriptErrors.h"
@@ -96,6 +97,10 @@ const Unreachable kUnreachable[] = {
      "keep = newproxy(true) getmetatable(keep).__gc = function() while true do end end", true, true,
      "closing the script state went on 1 s after the stop request"},
 };
+
+void PrintTo(const Unreachable& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UnreachedTest : public ::testing::TestWithParam<Unreachable> {};
 
