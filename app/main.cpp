@@ -1,5 +1,5 @@
 // The headless client: see --help.
-#include <csignal>
+#include <atomic>
 #include <iostream>
 
 #include "app/ClientProgram.h"
@@ -9,15 +9,9 @@
 #include "app_tracking/TrackingHost.h"
 #include "framework/GuardedPrefs.h"
 #include "framework/HostLog.h"
-#include "script/Budget.h"
 
 namespace {
 std::atomic<bool> interrupted{false};
-extern "C" void OnSignal(int) {
-    interrupted.store(true);
-    script::RequestStop();     // a script call that is running ends within the watchdog's tick
-    app::StopGuard::Notify();  // and if the program has not ended 1.5 s later, the guard ends it
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,9 +30,9 @@ int main(int argc, char** argv) {
         app::tracking::PrintTrackingHelp(std::cout);
         return 0;
     }
-    app::StopGuard guard;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    // Ctrl-C and SIGTERM: the frame loop quits and a running script call stops; a program that has
+    // not ended 1.5 s later ends on its own. Made before any other thread starts.
+    app::StopGuard guard(interrupted);
     try {
         // The host application's calling order of the tracking client: set up and connect once the
         // folders are set, report the launch, close for good at quit. It outlives the program, whose

@@ -1,11 +1,15 @@
 #include "app/StopGuard.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <fcntl.h>
+
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -17,77 +21,68 @@ namespace app {
 
 namespace {
 
-// The guard's wake-up pipe: the signal handler writes kStop, the program's end kDone. The write
-// end is taken out before it is closed, so that a late signal writes to no other file.
-int gRead = -1;
-std::atomic<int> gWrite{-1};
-static_assert(std::atomic<int>::is_always_lock_free);
-constexpr char kStop = 's';
-constexpr char kDone = 'd';
-
 // How long the error line may take: the logger's lock may be held by the main thread.
 constexpr std::chrono::milliseconds kLogWait{250};
 
-void Write(char c) {
-    const int saved = errno;
-    const int fd = gWrite.load();
-    if (fd >= 0) {
-        [[maybe_unused]] const ssize_t n = ::write(fd, &c, 1);
-    }
-    errno = saved;
+sigset_t StopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
 }
 
-// Reads what the pipe holds within `timeoutMs` (-1: no limit): whether the program is done, and
-// whether a stop came.
-bool Wait(int timeoutMs, bool& stop) {
-    pollfd p{gRead, POLLIN, 0};
-    const int ready = ::poll(&p, 1, timeoutMs);
-    if (ready <= 0) return false;
-    char bytes[16];
-    const ssize_t n = ::read(gRead, bytes, sizeof bytes);
-    bool done = false;
-    for (ssize_t i = 0; i < n; ++i) {
-        if (bytes[i] == kDone) done = true;
-        if (bytes[i] == kStop) stop = true;
-    }
-    return done;
+[[noreturn]] void Fail(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
 }
 
 }  // namespace
 
-StopGuard::StopGuard() {
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::system_error(errno, std::generic_category(), "stop guard pipe");
-    gRead = fds[0];
-    gWrite.store(fds[1]);
+StopGuard::StopGuard(std::atomic<bool>& stop) : stop_(stop) {
+    const sigset_t set = StopSignals();
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) Fail("stop guard: blocking the stop signals");
+    signals_ = ::signalfd(-1, &set, SFD_CLOEXEC);
+    if (signals_ < 0) Fail("stop guard: signalfd");
+    if (::pipe2(done_, O_CLOEXEC) != 0) {
+        ::close(signals_);
+        Fail("stop guard: pipe");
+    }
     thread_ = std::thread([this] { Run(); });
     script::SetUnreachedHandler(&StopGuard::EndUnreached);
 }
 
 StopGuard::~StopGuard() {
     script::SetUnreachedHandler(nullptr);
-    Write(kDone);
+    const char done = 'd';
+    [[maybe_unused]] const ssize_t n = ::write(done_[1], &done, 1);
     thread_.join();
-    ::close(gWrite.exchange(-1));
-    ::close(gRead);
-    gRead = -1;
-}
-
-void StopGuard::Notify() {
-    Write(kStop);
+    ::close(done_[0]);
+    ::close(done_[1]);
+    ::close(signals_);
 }
 
 void StopGuard::Run() {
     using Clock = std::chrono::steady_clock;
-    bool stop = false;
-    while (!stop) {
-        if (Wait(-1, stop)) return;
-    }
-    const auto deadline = Clock::now() + kGrace;
+    std::optional<Clock::time_point> deadline;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) break;
-        if (Wait(static_cast<int>(left.count()) + 1, stop)) return;
+        int timeout = -1;
+        if (deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+            if (left.count() <= 0) break;
+            timeout = static_cast<int>(left.count()) + 1;
+        }
+        pollfd fds[2] = {{signals_, POLLIN, 0}, {done_[0], POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        if (fds[1].revents != 0) return;
+        if (fds[0].revents != 0) {
+            signalfd_siginfo info{};
+            [[maybe_unused]] const ssize_t n = ::read(signals_, &info, sizeof info);
+            stop_.store(true);
+            script::RequestStop();  // a script call that is running ends within the watchdog's tick
+            if (!deadline) deadline = Clock::now() + kGrace;
+        }
     }
     EndUnreached("the program did not end within 1.5 s of the stop request");
 }

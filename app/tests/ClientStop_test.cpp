@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -242,6 +243,9 @@ TEST_F(ClientStopTest, PeakMemoryStaysWithinTheMemoryBudget) {
     EXPECT_EQ(grown.log.find("hostile: went past its code"), std::string::npos) << grown.log;
     // The client carried on to its quit.
     EXPECT_NE(grown.log.find("LuaDestoryInstance ----003"), std::string::npos) << grown.log;
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's shadow of each byte counts as resident";
+#endif
     EXPECT_LE(grown.peakKiB, idle.peakKiB + (kBudgetMiB + kSlackMiB) * 1024)
         << "idle " << idle.peakKiB << " KiB, grown " << grown.peakKiB << " KiB";
 }
@@ -252,14 +256,16 @@ TEST_F(ClientStopTest, PeakMemoryStaysWithinTheMemoryBudget) {
 namespace app {
 namespace {
 
-// The guard on its own: the main thread stuck anywhere (here: asleep) after a stop request.
+// The guard on its own: the main thread stuck anywhere (here: asleep) after a stop request, and
+// one that quits once the request has set its flag.
 TEST(StopGuard, EndsAProgramThatDoesNotEndInTimeAndLeavesOneThatDoes) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto start = Clock::now();
     EXPECT_EXIT(
         {
-            StopGuard guard;
-            StopGuard::Notify();
+            std::atomic<bool> stop{false};
+            StopGuard guard(stop);
+            ::kill(::getpid(), SIGTERM);
             std::this_thread::sleep_for(20s);
             std::_Exit(0);
         },
@@ -269,10 +275,11 @@ TEST(StopGuard, EndsAProgramThatDoesNotEndInTimeAndLeavesOneThatDoes) {
     EXPECT_LT(Clock::now() - start, 10s);
     EXPECT_EXIT(
         {
+            std::atomic<bool> stop{false};
             {
-                StopGuard guard;
-                StopGuard::Notify();
-                std::this_thread::sleep_for(100ms);
+                StopGuard guard(stop);
+                ::kill(::getpid(), SIGTERM);
+                while (!stop.load()) std::this_thread::sleep_for(1ms);
             }
             std::this_thread::sleep_for(2s);
             std::fprintf(stderr, "still here");
