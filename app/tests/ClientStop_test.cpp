@@ -21,7 +21,10 @@
 #include <vector>
 
 #include "app/ExitStatus.h"
+#include "app/HotUpdateLayer.h"
 #include "app/StopGuard.h"
+#include "framework/GuardedPrefs.h"
+#include "framework/SettingsStore.h"
 
 extern char** environ;
 
@@ -143,10 +146,25 @@ class ClientStopTest : public ::testing::Test {
     fs::path root;
 };
 
-// The entry script: logs kBegins, then runs `code` from the behaviour's Start.
+// The entry script: stores an effect volume of 0.25 in the settings store, logs kBegins, then runs
+// `code` from the behaviour's Start.
 std::string EntryScript(const std::string& code) {
-    return "local Game = {}\nfunction Game.Start()\n  Kaltrin.LuaDebug.Log('" + std::string(kBegins) +
-           "')\n" + code + "\n  Kaltrin.LuaDebug.Log('hostile: went past its code')\nend\nreturn Game\n";
+    return "local Game = {}\nfunction Game.Start()\n  Kaltrin.HallLogicApi.EffectVolume = 0.25\n"
+           "  Kaltrin.LuaDebug.Log('" +
+           std::string(kBegins) + "')\n" + code +
+           "\n  Kaltrin.LuaDebug.Log('hostile: went past its code')\nend\nreturn Game\n";
+}
+
+// The effect volume in the run's settings store, read as the next run would.
+float StoredEffectVolume(const fs::path& root) {
+    std::ifstream settings(root / "data" / "hall.settings");
+    std::string line, secret;
+    const std::string key = "guarded_prefs_secret = ";
+    while (std::getline(settings, line))
+        if (line.rfind(key, 0) == 0) secret = line.substr(key.size());
+    framework::SettingsStore store(root / "resources" / std::string(framework::GuardedPrefs::kFileName),
+                                   secret);
+    return store.GetFloat(kEffectVolumeKey, 1.0f);
 }
 
 struct Hostile {
@@ -186,6 +204,8 @@ TEST_P(ClientSignalTest, EndsWithinTwoSecondsOfSigterm) {
     EXPECT_EQ(out.status, h.status) << out.log;
     EXPECT_NE(out.log.find(h.logged), std::string::npos) << out.log;
     EXPECT_EQ(out.log.find("hostile: went past its code"), std::string::npos) << out.log;
+    // What the store acknowledged before the stop is on disk, however the program ended.
+    EXPECT_EQ(StoredEffectVolume(root), 0.25f);
     if (h.status == kExitStopUnreached) {
         // One line says why.
         const std::size_t at = out.log.find(kUnreachedLine);
