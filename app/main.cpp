@@ -1,20 +1,17 @@
 // The headless client: see --help.
-#include <csignal>
+#include <atomic>
 #include <iostream>
 
 #include "app/ClientProgram.h"
 #include "app/ExitStatus.h"
+#include "app/StopGuard.h"
 #include "app/TrackingLog.h"
 #include "app_tracking/TrackingHost.h"
+#include "framework/GuardedPrefs.h"
 #include "framework/HostLog.h"
-#include "script/Budget.h"
 
 namespace {
 std::atomic<bool> interrupted{false};
-extern "C" void OnSignal(int) {
-    interrupted.store(true);
-    script::RequestStop();  // a script call that is running ends within the watchdog's tick
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,8 +34,9 @@ int main(int argc, char** argv) {
         app::PrintVersion(std::cout);
         return app::kExitOk;
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    // Ctrl-C and SIGTERM: the frame loop quits and a running script call stops; a program that has
+    // not ended 1.5 s later ends on its own. Made before any other thread starts.
+    app::StopGuard guard(interrupted);
     try {
         // The host application's calling order of the tracking client: set up and connect once the
         // folders are set, report the launch, close for good at quit. It outlives the program, whose
@@ -50,6 +48,8 @@ int main(int argc, char** argv) {
         program.onQuit.push_back([&] { trackingHost.Quit(); });
         program.Start();
         const int status = program.Run(interrupted);
+        // Within the guard's time: the store writes what it still keeps.
+        framework::GuardedPrefs::Reset();
         if (program.bootFailure()) std::cerr << "hall_client: " << program.bootFailure()->line << "\n";
         return status;
     } catch (const app::StartFailure& e) {

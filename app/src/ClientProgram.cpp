@@ -100,6 +100,7 @@ constexpr std::string_view kSettingsKeys[] = {
     Kaltrin::BundleLoader::kMaxBundleBytesSetting,
     Kaltrin::BundleLoader::kMaxEntryBytesSetting,
     ClientProgram::kScriptTimeBudgetSetting,
+    ClientProgram::kScriptMemoryBudgetSetting,
     Kaltrin::Utils::kWriteBudgetSetting,
     framework::kSettingsStoreSecretSetting,
     framework::kChannelSetting,
@@ -182,6 +183,23 @@ std::optional<BootFailure> BootFailureOf(Kaltrin::GameLoadResult result, const s
             return BootFailure{kExitEntryFailed, said + "its entry script failed: " + FirstLine(why)};
     }
     return BootFailure{kExitFailed, said + FirstLine(why)};
+}
+
+// The memory budget of the script state, in MB ("0": none); a bad value keeps the default.
+void ApplyScriptMemoryBudget() {
+    const std::optional<std::string> text =
+        framework::ProgramSettings::Get(ClientProgram::kScriptMemoryBudgetSetting);
+    if (!text) return;
+    try {
+        std::size_t used = 0;
+        const double megabytes = std::stod(*text, &used);
+        if (used != text->size() || !(megabytes >= 0) || megabytes > 1024 * 1024)
+            throw std::invalid_argument(*text);
+        script::SetMemoryBudget(static_cast<std::size_t>(megabytes * 1024 * 1024));
+    } catch (const std::exception&) {
+        framework::HostLog::Warning(std::string(ClientProgram::kScriptMemoryBudgetSetting) + " = \"" + *text +
+                                    "\" is no number of MB; the default budget stays");
+    }
 }
 
 }  // namespace
@@ -314,6 +332,7 @@ void ClientProgram::Start() {
     if (options_.settingsFile || std::filesystem::exists(settings)) LoadSettingsFile(settings);
     ApplyScriptTimeBudget();
     ApplyPackWriteBudget();
+    ApplyScriptMemoryBudget();
     if (options_.bundlePublicKey) {
         framework::ProgramSettings::Set(Kaltrin::BundleSignature::kPublicKeySetting,
                                         *options_.bundlePublicKey);

@@ -51,6 +51,17 @@ for _, name in ipairs({ "ffi", "jit.util", "jit.profile" }) do
   package.preload[name], package.loaded[name] = nil, nil
 end
 
+-- Code that the runtime runs with its hooks off cannot be stopped by the time budget or a stop
+-- request: finalizers (a userdata's __gc) and the compiler's event handlers. Scripts get no way to
+-- make either: no newproxy, no jit.attach, and the metatables of the host's userdata stay hidden.
+newproxy = nil
+G.jit.attach = nil
+local rawgetmetatable, type = getmetatable, type
+function getmetatable(v)
+  if type(v) == "userdata" then return nil end
+  return rawgetmetatable(v)
+end
+
 G.io = { write = G.io.write }
 G.os = { clock = G.os.clock, date = G.os.date, difftime = G.os.difftime, time = G.os.time }
 G.debug = { traceback = G.debug.traceback }

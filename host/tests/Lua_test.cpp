@@ -155,10 +155,13 @@ TEST_F(SandboxTest, WhatGameScriptsCannotReach) {
           "loadfile", "debug.getinfo", "debug.getlocal", "debug.sethook", "debug.getregistry",
           "debug.setmetatable", "package.loaders[3]", "require('debug').getinfo", "require('io').open",
           "require('os').execute",
+          // what would run script code with the runtime's hooks off: finalizers and compiler events
+          "newproxy", "jit.attach", "require('jit').attach", "getmetatable(Kaltrin.Lua.Inst)",
           // bytecode is refused
           "loadstring(string.dump(function() end))", "load(string.dump(function() end))"}) {
         EXPECT_TRUE(Eval<bool>(std::string("return (") + gone + ") == nil")) << gone;
     }
+    EXPECT_EQ(Eval<std::string>("return type(Kaltrin.Lua.Inst)"), "userdata");
     for (const char* module : {"ffi", "jit.util", "jit.profile"})
         EXPECT_FALSE(Eval<bool>(std::string("return (pcall(require, '") + module + "'))")) << module;
 }
@@ -171,7 +174,9 @@ TEST_F(SandboxTest, TheRestOfTheStandardLibrariesWork) {
           "os.date('!%Y', 0) == '1970'", "string.format('%d', 3) == '3' and math.floor(2.5) == 2",
           "table.concat({1, 2}) == '12' and bit.band(6, 3) == 2",
           "coroutine.wrap(function() return 4 end)() == 4",
-          "type(io.write) == 'function' and type(jit.version) == 'string'"}) {
+          "type(io.write) == 'function' and type(jit.version) == 'string'",
+          "type(jit.on) == 'function' and type(jit.off) == 'function'",
+          "getmetatable('').__index == string and getmetatable(setmetatable({}, {__metatable = 1})) == 1"}) {
         EXPECT_TRUE(Eval<bool>(std::string("return ") + kept)) << kept;
     }
 }

@@ -62,6 +62,8 @@ class ClientProgram {
     static constexpr const char* kSettingsFileName = "hall.settings";
     // The settings file's entry for the time budget of one script call, in seconds.
     static constexpr const char* kScriptTimeBudgetSetting = "script_time_budget";
+    // The settings file's entry for the memory budget of the script state, in MB (2^20 bytes).
+    static constexpr const char* kScriptMemoryBudgetSetting = "script_memory_budget";
 
     explicit ClientProgram(Options options);
     ~ClientProgram();

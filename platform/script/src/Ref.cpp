@@ -1,5 +1,6 @@
 #include "script/Ref.h"
 
+#include "Memory.h"
 #include "Watchdog.h"
 #include "common/Errors.h"
 #include "script/Error.h"
@@ -31,6 +32,7 @@ Core::Core(lua_State* L) : L_(L), owner_(std::this_thread::get_id()) {
     lua_pushlightuserdata(L, &kCoreKey);
     lua_pushlightuserdata(L, this);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    memory_ = std::make_unique<detail::MemoryGate>(L);
     watchdog_ = std::make_unique<detail::Watchdog>(L);
 }
 
@@ -68,13 +70,31 @@ Core::Scope::Scope(Core& core) : core_(core) {
 
 Core::Scope::~Scope() {
     if (--core_.depth_ == 0) {
+        if (core_.outOfMemory_) {
+            // The state stays usable: what the call left as garbage goes, even if the script
+            // stopped the collector.
+            core_.outOfMemory_ = false;
+            if (lua_cpcall(
+                    core_.L_,
+                    [](lua_State* S) {
+                        lua_gc(S, LUA_GCRESTART, 0);
+                        lua_gc(S, LUA_GCCOLLECT, 0);
+                        return 0;
+                    },
+                    nullptr) != 0)
+                lua_pop(core_.L_, 1);
+        }
         if (core_.watchdog_) core_.watchdog_->End();
         if (core_.closePending_) core_.CloseNow();
     }
 }
 
 void Core::Scope::PCall(lua_State* L, int nargs, int nresults) {
-    if (lua_pcall(L, nargs, nresults, 0) != 0) {
+    core_.memory_->EnterCall();
+    const int rc = lua_pcall(L, nargs, nresults, 0);
+    core_.memory_->LeaveCall();
+    if (rc != 0) {
+        if (rc == LUA_ERRMEM) core_.outOfMemory_ = true;
         ScriptError e = ErrorFromStack(L);
         lua_pop(L, 1);
         throw e;
@@ -94,8 +114,10 @@ void Core::CloseNow() {
     closePending_ = false;
     // References dropped by finalisers while the state closes must not reach into it.
     closing_ = true;
-    watchdog_.reset();
+    // The watchdog times the close: finalizers run with the hooks off.
+    watchdog_->BeginClose();
     lua_close(L_);
+    watchdog_.reset();
     L_ = nullptr;
     std::lock_guard<std::mutex> lock(releaseMutex_);
     releases_.clear();

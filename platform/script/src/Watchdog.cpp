@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "script/Budget.h"
 
@@ -12,6 +13,8 @@ namespace script {
 namespace {
 std::atomic<long long> gBudgetMs{kDefaultTimeBudget.count()};
 std::atomic<bool> gStop{false};
+std::atomic<UnreachedHandler> gUnreached{nullptr};
+std::atomic<std::size_t> gMemoryBudget{kDefaultMemoryBudget};
 static_assert(std::atomic<bool>::is_always_lock_free);
 char kWatchdogKey = 0;
 }  // namespace
@@ -30,6 +33,15 @@ bool StopRequested() {
 }
 void ClearStopRequest() {
     gStop.store(false);
+}
+void SetUnreachedHandler(UnreachedHandler handler) {
+    gUnreached.store(handler);
+}
+void SetMemoryBudget(std::size_t bytes) {
+    gMemoryBudget.store(bytes);
+}
+std::size_t MemoryBudget() {
+    return gMemoryBudget.load(std::memory_order_relaxed);
 }
 
 namespace detail {
@@ -59,8 +71,28 @@ Watchdog::~Watchdog() {
     }
     wake_.notify_all();
     thread_.join();
+    if (closing_) return;
     if (profiling_) luaJIT_profile_stop(L_);
     lua_sethook(L_, nullptr, 0, 0);
+}
+
+void Watchdog::BeginClose() {
+    std::lock_guard lock(mutex_);
+    if (profiling_) luaJIT_profile_stop(L_);
+    profiling_ = false;
+    lua_sethook(L_, nullptr, 0, 0);
+    inCall_.store(false, std::memory_order_release);
+    fired_.store(0, std::memory_order_relaxed);
+    closing_ = true;
+    closeSince_ = std::chrono::steady_clock::now();
+}
+
+void Watchdog::Unreached(std::unique_lock<std::mutex>& lock, const char* why) {
+    const UnreachedHandler handler = gUnreached.load();
+    if (handler == nullptr) return;
+    lock.unlock();
+    handler(why);
+    lock.lock();
 }
 
 void Watchdog::End() {
@@ -73,8 +105,14 @@ void Watchdog::End() {
 }
 
 void Watchdog::Run() {
+    using Clock = std::chrono::steady_clock;
     std::uint64_t watched = 0;
-    auto since = std::chrono::steady_clock::now();
+    std::uint64_t reported = 0;  // the call given to the unreached handler
+    bool closeReported = false;
+    auto since = Clock::now();
+    auto firedAt = since;
+    std::optional<Clock::time_point> stopSeen;  // while closing
+    char why[160];
     std::unique_lock lock(mutex_);
     while (!quit_) {
         const auto budget = TimeBudget();
@@ -82,22 +120,63 @@ void Watchdog::Run() {
                                                                 std::chrono::milliseconds(50));
         wake_.wait_for(lock, tick);
         if (quit_) break;
+        const auto now = Clock::now();
+        if (closing_) {
+            if (closeReported) continue;
+            if (!stopSeen && StopRequested()) stopSeen = now;
+            const bool overBudget = budget.count() > 0 && now - closeSince_ >= budget;
+            if (overBudget || (stopSeen && now - *stopSeen >= kStopGrace)) {
+                closeReported = true;
+                if (overBudget) {
+                    std::snprintf(why, sizeof why,
+                                  "closing the script state ran past the time budget of %g s (a finalizer "
+                                  "holds it)",
+                                  static_cast<double>(budget.count()) / 1000.0);
+                } else {
+                    std::snprintf(why, sizeof why,
+                                  "closing the script state went on %g s after the stop request (a finalizer "
+                                  "holds it)",
+                                  static_cast<double>(kStopGrace.count()) / 1000.0);
+                }
+                Unreached(lock, why);
+            }
+            continue;
+        }
         if (!inCall_.load(std::memory_order_acquire)) {
             watched = 0;
             continue;
         }
         const std::uint64_t serial = serial_.load(std::memory_order_relaxed);
-        const auto now = std::chrono::steady_clock::now();
         if (serial != watched) {  // a call seen for the first time
             watched = serial;
             since = now;
             continue;
         }
-        if (fired_.load(std::memory_order_relaxed) == serial) continue;
+        if (fired_.load(std::memory_order_relaxed) == serial) {
+            // The hook is set but has not ended the call: it is held where no hook runs.
+            if (reported != serial && now - firedAt >= kStopGrace) {
+                reported = serial;
+                const double grace = static_cast<double>(kStopGrace.count()) / 1000.0;
+                if (firedForStop_.load(std::memory_order_relaxed)) {
+                    std::snprintf(why, sizeof why,
+                                  "a script call went on %g s after the stop request (native code or code "
+                                  "that runs without hooks holds it)",
+                                  grace);
+                } else {
+                    std::snprintf(why, sizeof why,
+                                  "a script call ran %g s past its time budget of %g s (native code or code "
+                                  "that runs without hooks holds it)",
+                                  grace, static_cast<double>(budget.count()) / 1000.0);
+                }
+                Unreached(lock, why);
+            }
+            continue;
+        }
         const bool stop = StopRequested();
         if (stop || (budget.count() > 0 && now - since >= budget)) {
             fired_.store(serial, std::memory_order_release);
             firedForStop_.store(stop, std::memory_order_release);
+            firedAt = now;
             // Every instruction from here on, so that a script that catches the error cannot go on.
             lua_sethook(L_, &Hook, LUA_MASKCOUNT, 1);
         }

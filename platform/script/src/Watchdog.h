@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -25,10 +26,14 @@ class Watchdog {
         inCall_.store(true, std::memory_order_release);
     }
     void End();
+    // The state is about to close: the watchdog lets go of it (no hook, no profiler) and from now
+    // on only times the close, which runs the finalizers with the hooks off (see Budget.h).
+    void BeginClose();
 
   private:
     void Run();
-    void Fire(std::uint64_t serial, bool stop);
+    // Calls the unreached handler with the mutex released.
+    void Unreached(std::unique_lock<std::mutex>& lock, const char* why);
     static void Hook(lua_State* L, lua_Debug* ar);
 
     lua_State* const L_;
@@ -42,6 +47,8 @@ class Watchdog {
     std::mutex mutex_;  // guards the hook's setting between the two threads, and quit_
     std::condition_variable wake_;
     bool quit_ = false;
+    bool closing_ = false;  // the state is closing or closed: L_ is no longer touched
+    std::chrono::steady_clock::time_point closeSince_;
     std::thread thread_;
 };
 

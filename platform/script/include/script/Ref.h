@@ -16,7 +16,8 @@ namespace script {
 
 namespace detail {
 class Watchdog;
-}
+class MemoryGate;
+}  // namespace detail
 
 // Shared by a state and every reference into it, so that a reference outliving its state only
 // finds the state gone.
@@ -70,8 +71,10 @@ class Core : public std::enable_shared_from_this<Core> {
 
     lua_State* L_;
     const std::thread::id owner_;
+    std::unique_ptr<detail::MemoryGate> memory_;  // declared first: closing the state frees through it
     std::unique_ptr<detail::Watchdog> watchdog_;
     int depth_ = 0;
+    bool outOfMemory_ = false;  // a call of the outermost scope ran out of its memory budget
     bool closePending_ = false;
     bool closing_ = false;
     std::mutex releaseMutex_;
