@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
+#include <string>
+#include <string_view>
 
 #include "app/ClientProgram.h"
 #include "app/HotUpdateLayer.h"
@@ -48,8 +52,10 @@ class ClientTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Kaltrin::ResetForTests();
-        root = fs::temp_directory_path() / ("hall_app_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // One folder level per test: a parameterized test's name holds a slash.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::ranges::replace(name, '/', '_');
+        root = fs::temp_directory_path() / ("hall_app_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(root);
         // The persistent folder is written to (settings store): each test gets its own copy.
         fs::create_directories(root);
@@ -79,6 +85,12 @@ class ClientTest : public ::testing::Test {
         ASSERT_TRUE(engine::SceneManager::LoadSceneAsync("Lobby"));
     }
     fs::path Bundle() const { return root / "resources" / "Games" / "devuder" / "game.devuder"; }
+    // Takes the bundle's signature away and writes a settings file of the store's secret and `lines`.
+    void UnsignedWithSettings(const std::string& lines) {
+        fs::remove(Bundle().string() + ".sig");
+        options.settingsFile = (root / "empty.settings").string();
+        std::ofstream(*options.settingsFile) << "guarded_prefs_secret = test-secret\n" << lines;
+    }
 
     fs::path root;
     Options options;
@@ -187,26 +199,19 @@ TEST_F(ClientTest, ATamperedBundleIsRefused) {
     EXPECT_FALSE(Kaltrin::GameSession::Instance()->bundleLoaded);
 }
 
-TEST_F(ClientTest, AnUnsignedBundleNeedsTheDevelopmentOption) {
-    fs::remove(Bundle().string() + ".sig");
-    options.settingsFile = (root / "empty.settings").string();
+TEST_F(ClientTest, AnUnsignedBundleIsRefusedThoughTheSettingsFileAllowsIt) {
     // The settings file cannot allow them.
-    std::ofstream(*options.settingsFile)
-        << "guarded_prefs_secret = test-secret\nallow_unsigned_bundles = true\n";
-    {
-        framework::LogCapture log;
-        Boot();
-        Frames(2.0);
-        EXPECT_TRUE(
-            log.Contains(LogLevel::Warning, "allow_unsigned_bundles in the settings file is ignored"));
-        EXPECT_TRUE(log.Contains(LogLevel::Error, "unsigned bundles are refused"));
-        EXPECT_FALSE(log.Contains(LogLevel::Info, kStartLine));
-    }
-    TearDown();
-    SetUp();
-    fs::remove(Bundle().string() + ".sig");
-    options.settingsFile = (root / "empty.settings").string();
-    std::ofstream(*options.settingsFile) << "guarded_prefs_secret = test-secret\n";
+    UnsignedWithSettings("allow_unsigned_bundles = true\n");
+    framework::LogCapture log;
+    Boot();
+    Frames(2.0);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "allow_unsigned_bundles in the settings file is ignored"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "unsigned bundles are refused"));
+    EXPECT_FALSE(log.Contains(LogLevel::Info, kStartLine));
+}
+
+TEST_F(ClientTest, AnUnsignedBundleLoadsWithTheDevelopmentOption) {
+    UnsignedWithSettings("");
     options.allowUnsignedBundles = true;
     framework::LogCapture log;
     Boot();
@@ -277,28 +282,55 @@ TEST(ClientOptions, ParsesAndRefuses) {
     }
 }
 
+// A case's description as the name of its test: the words run together, each starting with a
+// capital ("a negative number" gives "ANegativeNumber"), the same on every build.
+std::string CaseName(std::string_view what) {
+    std::string name;
+    bool wordStart = true;
+    for (const char ch : what) {
+        const bool lower = ch >= 'a' && ch <= 'z';
+        if (lower || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) {
+            name += wordStart && lower ? static_cast<char>(ch - 'a' + 'A') : ch;
+            wordStart = false;
+        } else if (ch != '\'') {
+            wordStart = true;
+        }
+    }
+    return name;
+}
+
+struct BudgetCase {
+    const char* what;
+    std::string value;
+    std::uint64_t budget;
+    friend void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class ClientPackWriteBudget : public ClientTest, public ::testing::WithParamInterface<BudgetCase> {};
+
 // The total that scripts may write through file packing comes from the settings file; a value
 // that is no number of bytes is said on the log and keeps the default.
-TEST_F(ClientTest, ThePackWriteBudgetIsASetting) {
-    for (const auto& [value, budget] : {std::pair<std::string, std::uint64_t>{"1000", 1000},
-                                        {"lots", Kaltrin::Utils::kDefaultWriteBudget},
-                                        {"-5", Kaltrin::Utils::kDefaultWriteBudget}}) {
-        TearDown();
-        SetUp();
-        Kaltrin::Utils::ResetWriteBudget();
-        options.settingsFile = (root / "budget.settings").string();
-        std::ofstream(*options.settingsFile)
-            << "guarded_prefs_secret = test-secret\npack_write_budget = " << value << "\n";
-        framework::LogCapture log;
-        Boot();
-        EXPECT_EQ(Kaltrin::Utils::WriteBudget(), budget) << value;
-        EXPECT_EQ(
-            log.Contains(LogLevel::Warning, "pack_write_budget = \"" + value + "\" is no number of bytes"),
-            budget != 1000)
-            << value;
-    }
+TEST_P(ClientPackWriteBudget, ThePackWriteBudgetIsASetting) {
+    const auto& [what, value, budget] = GetParam();
+    Kaltrin::Utils::ResetWriteBudget();
+    options.settingsFile = (root / "budget.settings").string();
+    std::ofstream(*options.settingsFile)
+        << "guarded_prefs_secret = test-secret\npack_write_budget = " << value << "\n";
+    framework::LogCapture log;
+    Boot();
+    EXPECT_EQ(Kaltrin::Utils::WriteBudget(), budget) << value;
+    EXPECT_EQ(log.Contains(LogLevel::Warning, "pack_write_budget = \"" + value + "\" is no number of bytes"),
+              budget != 1000)
+        << value;
     Kaltrin::Utils::ResetWriteBudget();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClientPackWriteBudget,
+    ::testing::Values(BudgetCase{"a number of bytes", "1000", 1000},
+                      BudgetCase{"no number", "lots", Kaltrin::Utils::kDefaultWriteBudget},
+                      BudgetCase{"a negative number", "-5", Kaltrin::Utils::kDefaultWriteBudget}),
+    [](const auto& info) { return CaseName(info.param.what); });
 
 // A key of the settings file that nothing reads is warned about with the known key nearest to it;
 // the known keys, the family of web addresses among them, are not.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -50,10 +51,11 @@ class GameFixture : public ::testing::Test {
     void SetUp() override {
         clock = ResetForTests();
         AddHostClasses();
-        root = fs::temp_directory_path() /
-               ("hall_host_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // One folder level per test: a parameterized test's names hold slashes.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        std::ranges::replace(name, '/', '_');
+        root = fs::temp_directory_path() / ("hall_host_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(root);
         fs::create_directories(root / "res");
         fs::create_directories(root / "data");

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
 
 #include "GameFixture.h"
 #include "host/GameStart.h"
@@ -16,6 +20,23 @@ using testing::GameFixture;
 using testing::SampleEntries;
 namespace fs = std::filesystem;
 
+// A case's description as the name of its test: the words run together, each starting with a
+// capital ("bundle is a FIFO" gives "BundleIsAFIFO"), the same on every build.
+std::string CaseName(std::string_view what) {
+    std::string name;
+    bool wordStart = true;
+    for (const char ch : what) {
+        const bool lower = ch >= 'a' && ch <= 'z';
+        if (lower || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) {
+            name += wordStart && lower ? static_cast<char>(ch - 'a' + 'A') : ch;
+            wordStart = false;
+        } else if (ch != '\'') {
+            wordStart = true;
+        }
+    }
+    return name;
+}
+
 class GameSessionTest : public GameFixture {
   protected:
     GameSession& Session() { return *GameSession::Instance(); }
@@ -23,6 +44,7 @@ class GameSessionTest : public GameFixture {
               const std::string& scene = "Scenes/LuaGameScene", LoadGameProgressHandler h = nullptr) {
         Session().LoadGame(game, luaMain, scene, std::move(h));
     }
+
   public:
     std::string BundlePath() { return PathManager::GetAssetBundlePathForGame("DevUder"); }
     // Writes the signed bundle, then puts a special file in place of `path`.
@@ -115,87 +137,97 @@ TEST_F(GameSessionTest, HandlerGivenEarlierKeepsReporting) {
     EXPECT_EQ(progress.back(), 1.0f);
 }
 
-TEST_F(GameSessionTest, RefusedBundlesStopTheLoad) {
-    struct Case {
-        const char* what;
-        std::function<void(GameSessionTest&)> prepare;
-        const char* error;
-    };
-    const std::vector<Case> cases = {
-        {"missing", [](GameSessionTest&) {}, "cannot open bundle file"},
-        {"tampered",
-         [](GameSessionTest& t) {
-             const auto path = t.WriteBundle("DevUder");
-             std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-             f.seekp(40);
-             f.put('X');
-         },
-         "signature does not match"},
-        {"unsigned", [](GameSessionTest& t) { fs::remove(t.WriteBundle("DevUder").string() + ".sig"); },
-         "signature file"},
-        {"signed by another key",
-         [](GameSessionTest& t) {
-             t.WriteBundle("DevUder");
-             t.MakeKey();
-             t.WriteBundle("DevUder");  // re-signed with a key nobody trusts
-         },
-         "signature does not match"},
-        {"no key configured",
-         [](GameSessionTest& t) {
-             t.WriteBundle("DevUder");
-             framework::ProgramSettings::Set(BundleSignature::kPublicKeySetting, "");
-         },
-         "unsigned bundles are refused"},
-        {"bad game name", [](GameSessionTest&) {}, "Invalid game name \"../DevUder\""},
-        // Only regular files are read; none of these may block, throw or fill the memory.
-        {"bundle is a folder", [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath(), "folder"); },
-         "is not a regular file"},
-        {"bundle is the zero device", [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath(), "zero"); },
-         "is not a regular file"},
-        {"bundle is a FIFO", [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath(), "fifo"); },
-         "is not a regular file"},
-        {"signature is a folder", [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath() + ".sig", "folder"); },
-         "signature file cannot be read"},
-        {"signature is the zero device",
-         [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath() + ".sig", "zero"); }, "is not a regular file"},
-        {"signature is a FIFO", [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath() + ".sig", "fifo"); },
-         "is not a regular file"},
-        {"signature longer than a signature",
-         [](GameSessionTest& t) {
-             t.WriteBundle("DevUder");
-             std::ofstream(t.BundlePath() + ".sig", std::ios::app) << "x";
-         },
-         "is larger than 64 bytes"},
-        {"bundle over its cap",
-         [](GameSessionTest& t) {
-             t.WriteBundle("DevUder");
-             framework::ProgramSettings::Set(BundleLoader::kMaxBundleBytesSetting, "100");
-         },
-         "is larger than 100 bytes"},
-        {"entry over its cap",
-         [](GameSessionTest& t) {
-             t.WriteBundle("DevUder");
-             framework::ProgramSettings::Set(BundleLoader::kMaxEntryBytesSetting, "10");
-         },
-         "more than the cap of 10"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        c.prepare(*this);
-        engine::LogCapture engineLog;
-        Load(std::string(c.what) == "bad game name" ? "../DevUder" : "DevUder", "lua_main",
-             "Scenes/LuaGameScene", Recorder());
-        Run(1.0);
-        EXPECT_TRUE(engineLog.Contains(engine::LogType::Error, "The asset bundle failed to load"));
-        EXPECT_TRUE(engineLog.Contains(engine::LogType::Error, c.error));
-        EXPECT_FALSE(Session().bundleLoaded);
-        EXPECT_EQ(sceneLoads, 0);
-        EXPECT_TRUE(std::all_of(progress.begin(), progress.end(), [](float p) { return p <= 0.35f; }));
-        EXPECT_EQ(Lua::Current(), nullptr);
-    }
+struct RefusedBundle {
+    const char* what;
+    std::function<void(GameSessionTest&)> prepare;
+    const char* error;
+    friend void PrintTo(const RefusedBundle& c, std::ostream* os) { *os << c.what; }
+};
+
+class GameSessionRefusedBundle : public GameSessionTest,
+                                 public ::testing::WithParamInterface<RefusedBundle> {};
+
+TEST_P(GameSessionRefusedBundle, RefusedBundlesStopTheLoad) {
+    const RefusedBundle& c = GetParam();
+    c.prepare(*this);
+    engine::LogCapture engineLog;
+    Load(std::string(c.what) == "bad game name" ? "../DevUder" : "DevUder", "lua_main", "Scenes/LuaGameScene",
+         Recorder());
+    Run(1.0);
+    EXPECT_TRUE(engineLog.Contains(engine::LogType::Error, "The asset bundle failed to load"));
+    EXPECT_TRUE(engineLog.Contains(engine::LogType::Error, c.error));
+    EXPECT_FALSE(Session().bundleLoaded);
+    EXPECT_EQ(sceneLoads, 0);
+    EXPECT_TRUE(std::all_of(progress.begin(), progress.end(), [](float p) { return p <= 0.35f; }));
+    EXPECT_EQ(Lua::Current(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GameSessionRefusedBundle,
+    ::testing::Values(
+        RefusedBundle{"missing", [](GameSessionTest&) {}, "cannot open bundle file"},
+        RefusedBundle{"tampered",
+                      [](GameSessionTest& t) {
+                          const auto path = t.WriteBundle("DevUder");
+                          std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+                          f.seekp(40);
+                          f.put('X');
+                      },
+                      "signature does not match"},
+        RefusedBundle{"unsigned",
+                      [](GameSessionTest& t) { fs::remove(t.WriteBundle("DevUder").string() + ".sig"); },
+                      "signature file"},
+        RefusedBundle{"signed by another key",
+                      [](GameSessionTest& t) {
+                          t.WriteBundle("DevUder");
+                          t.MakeKey();
+                          t.WriteBundle("DevUder");  // re-signed with a key nobody trusts
+                      },
+                      "signature does not match"},
+        RefusedBundle{"no key configured",
+                      [](GameSessionTest& t) {
+                          t.WriteBundle("DevUder");
+                          framework::ProgramSettings::Set(BundleSignature::kPublicKeySetting, "");
+                      },
+                      "unsigned bundles are refused"},
+        RefusedBundle{"bad game name", [](GameSessionTest&) {}, "Invalid game name \"../DevUder\""},
+        // Only regular files are read; none of these may block, throw or fill the memory.
+        RefusedBundle{"bundle is a folder",
+                      [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath(), "folder"); },
+                      "is not a regular file"},
+        RefusedBundle{"bundle is the zero device",
+                      [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath(), "zero"); },
+                      "is not a regular file"},
+        RefusedBundle{"bundle is a FIFO", [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath(), "fifo"); },
+                      "is not a regular file"},
+        RefusedBundle{"signature is a folder",
+                      [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath() + ".sig", "folder"); },
+                      "signature file cannot be read"},
+        RefusedBundle{"signature is the zero device",
+                      [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath() + ".sig", "zero"); },
+                      "is not a regular file"},
+        RefusedBundle{"signature is a FIFO",
+                      [](GameSessionTest& t) { t.ReplaceWith(t.BundlePath() + ".sig", "fifo"); },
+                      "is not a regular file"},
+        RefusedBundle{"signature longer than a signature",
+                      [](GameSessionTest& t) {
+                          t.WriteBundle("DevUder");
+                          std::ofstream(t.BundlePath() + ".sig", std::ios::app) << "x";
+                      },
+                      "is larger than 64 bytes"},
+        RefusedBundle{"bundle over its cap",
+                      [](GameSessionTest& t) {
+                          t.WriteBundle("DevUder");
+                          framework::ProgramSettings::Set(BundleLoader::kMaxBundleBytesSetting, "100");
+                      },
+                      "is larger than 100 bytes"},
+        RefusedBundle{"entry over its cap",
+                      [](GameSessionTest& t) {
+                          t.WriteBundle("DevUder");
+                          framework::ProgramSettings::Set(BundleLoader::kMaxEntryBytesSetting, "10");
+                      },
+                      "more than the cap of 10"}),
+    [](const auto& info) { return CaseName(info.param.what); });
 
 TEST_F(GameSessionTest, UnsignedBundlesLoadOnlyWhenExplicitlyAllowed) {
     fs::remove(WriteBundle("DevUder").string() + ".sig");

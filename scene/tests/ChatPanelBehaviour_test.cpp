@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,24 @@ using engine::Handle;
 using engine::SceneObject;
 
 class ChatPanelBehaviourTest : public ChatFixture {};
+
+// A case's description as the name of its test: the words run together, each starting with a
+// capital ("not createWhenStart" gives "NotCreateWhenStart"), the same on every build.
+std::string CaseName(std::string_view what) {
+    std::string name;
+    bool wordStart = true;
+    for (const char ch : what) {
+        const bool lower = ch >= 'a' && ch <= 'z';
+        if (lower || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) {
+            name += wordStart && lower ? static_cast<char>(ch - 'a' + 'A') : ch;
+            wordStart = false;
+        } else if (ch != '\'') {
+            wordStart = true;
+        }
+    }
+    return name;
+}
+constexpr auto kCaseName = [](const auto& info) { return CaseName(info.param.name); };
 
 // A cell component from a downloaded template may run script code when it wakes; this one
 // destroys the panel that is building it, at once.
@@ -84,42 +104,46 @@ TEST_F(ChatPanelBehaviourTest, GetEmojiNameIsAPrefixTestWhoseFirstMatchInTableOr
     EXPECT_EQ(ChatPanelBehaviour::GetEmojiName(std::string("/:D")), "ChatPanel_Emoji_Teeth");
 }
 
-TEST_F(ChatPanelBehaviourTest, StartBuildsBothListsOnceUnlessAlreadyBuilt) {
-    struct Case {
-        const char* name;
-        bool createWhenStart;
-        std::function<void(ChatPanelBehaviour&)> beforeStart;
-        bool startBuilds;
-    };
-    const std::vector<Case> cases{
-        {"createWhenStart", true, nullptr, true},
-        {"not createWhenStart", false, nullptr, false},
-        {"built by a script before start", true, [](ChatPanelBehaviour& p) { p.CreatePhrasesAndEmojis(); },
-         false},
-        {"only the phrases built before start", true, [](ChatPanelBehaviour& p) { p.CreatePhrases(); }, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        Handle<ChatPanelBehaviour> panel = Panel(c.createWhenStart, R"(["a", "b"])");
-        std::vector<Handle<SceneObject>> early;
-        if (c.beforeStart) {
-            c.beforeStart(*panel);
-            early = Children(PhraseContentOf(panel));
-        }
-        Frame();
-        const auto phrases = Children(PhraseContentOf(panel));
-        const auto emojis = Children(EmojiContentOf(panel));
-        const bool built = c.startBuilds || c.beforeStart;
-        EXPECT_EQ(phrases.size(), built ? 2u : 0u);
-        EXPECT_EQ(emojis.size(), c.startBuilds || c.beforeStart ? 16u : 0u);
-        for (const auto& cell : early) EXPECT_EQ(static_cast<bool>(cell), !c.startBuilds);
-        // A later start-like call does not build again: only the script's build methods do.
-        Frame();
-        EXPECT_EQ(Children(PhraseContentOf(panel)), phrases);
+struct StartCase {
+    const char* name;
+    bool createWhenStart;
+    std::function<void(ChatPanelBehaviour&)> beforeStart;
+    bool startBuilds;
+    friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChatPanelBehaviourStart : public ChatPanelBehaviourTest,
+                                public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(ChatPanelBehaviourStart, StartBuildsBothListsOnceUnlessAlreadyBuilt) {
+    const StartCase& c = GetParam();
+    Handle<ChatPanelBehaviour> panel = Panel(c.createWhenStart, R"(["a", "b"])");
+    std::vector<Handle<SceneObject>> early;
+    if (c.beforeStart) {
+        c.beforeStart(*panel);
+        early = Children(PhraseContentOf(panel));
     }
+    Frame();
+    const auto phrases = Children(PhraseContentOf(panel));
+    const auto emojis = Children(EmojiContentOf(panel));
+    const bool built = c.startBuilds || c.beforeStart;
+    EXPECT_EQ(phrases.size(), built ? 2u : 0u);
+    EXPECT_EQ(emojis.size(), c.startBuilds || c.beforeStart ? 16u : 0u);
+    for (const auto& cell : early) EXPECT_EQ(static_cast<bool>(cell), !c.startBuilds);
+    // A later start-like call does not build again: only the script's build methods do.
+    Frame();
+    EXPECT_EQ(Children(PhraseContentOf(panel)), phrases);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChatPanelBehaviourStart,
+    ::testing::Values(StartCase{"createWhenStart", true, nullptr, true},
+                      StartCase{"not createWhenStart", false, nullptr, false},
+                      StartCase{"built by a script before start", true,
+                                [](ChatPanelBehaviour& p) { p.CreatePhrasesAndEmojis(); }, false},
+                      StartCase{"only the phrases built before start", true,
+                                [](ChatPanelBehaviour& p) { p.CreatePhrases(); }, true}),
+    kCaseName);
 
 TEST_F(ChatPanelBehaviourTest, ARebuildRemovesEveryOldCellAtTheEndOfTheFrameAndBuildsTheNewOnesInOrder) {
     Handle<ChatPanelBehaviour> panel = Panel(false, R"(["1", "2", "3", "4", "5"])");
@@ -177,58 +201,66 @@ TEST_F(ChatPanelBehaviourTest, TheContentObjectsAreKeptAndLookedUpAgainOnceDestr
     EXPECT_EQ(panel->EmojiContent(), EmojiContentOf(panel));
 }
 
-TEST_F(ChatPanelBehaviourTest, FailuresKeepWhatWasDoneBeforeThem) {
-    struct Case {
-        const char* name;
-        const char* phrases;
-        std::function<void(ChatFixture&, Handle<ChatPanelBehaviour>)> prepare;
-        std::function<void(ChatPanelBehaviour&)> action;
-        const char* error;                    // the exception's kind name
-        std::size_t phraseCells, emojiCells;  // after the frame
-    };
-    auto create = [](ChatPanelBehaviour& p) { p.CreatePhrases(); };
-    const std::vector<Case> cases{
-        {"missing content path", R"(["a"])",
-         [](ChatFixture&, Handle<ChatPanelBehaviour> p) {
-             engine::Object::DestroyImmediate(p->transform()->Find("PhraseSV/Viewport")->sceneObject());
-         },
-         create, "NullReferenceException", 0, 1},
-        {"phrases not set", "null", nullptr, create, "NullReferenceException", 0, 1},
-        {"a template that cannot be loaded", R"(["a"])",
-         [](ChatFixture&, Handle<ChatPanelBehaviour>) {
-             ChatPanelBehaviour::emojiNames = {"ChatPanel_Emoji_Bye", "ChatPanel_Emoji_Missing",
-                                               "ChatPanel_Emoji_Cry"};
-         },
-         [](ChatPanelBehaviour& p) { p.CreateEmojis(); }, "ArgumentException", 1, 1},
-        {"a template without its cell component", R"(["a", "b"])",
-         [](ChatFixture& f, Handle<ChatPanelBehaviour>) {
-             f.WriteResource(ChatPanelBehaviour::kPhraseTemplate, R"({"name":"NotACell"})");
-         },
-         create, "NullReferenceException", 1, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        Handle<ChatPanelBehaviour> panel = Panel(false, c.phrases);
-        // One old cell in each list, made by hand.
-        for (const Handle<SceneObject>& content : {PhraseContentOf(panel), EmojiContentOf(panel)})
-            SceneObject::Create("old")->transform()->SetParent(content->transform());
-        Handle<SceneObject> phraseContent = PhraseContentOf(panel);
-        if (c.prepare) c.prepare(*this, panel);
-        std::string kind;
-        try {
-            c.action(*panel);
-        } catch (const common::Exception& e) {
-            kind = e.KindName();
-        }
-        EXPECT_EQ(kind, c.error);
-        Frame();
-        EXPECT_EQ(phraseContent ? Children(phraseContent).size() : 0u, c.phraseCells);
-        EXPECT_EQ(Children(EmojiContentOf(panel)).size(), c.emojiCells);
-        EXPECT_EQ(engine::SceneManager::GetActiveScene().rootCount(), 1) << "no cell left outside the lists";
+struct FailureCase {
+    const char* name;
+    const char* phrases;
+    std::function<void(ChatFixture&, Handle<ChatPanelBehaviour>)> prepare;
+    std::function<void(ChatPanelBehaviour&)> action;
+    const char* error;                    // the exception's kind name
+    std::size_t phraseCells, emojiCells;  // after the frame
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChatPanelBehaviourFailure : public ChatPanelBehaviourTest,
+                                  public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ChatPanelBehaviourFailure, FailuresKeepWhatWasDoneBeforeThem) {
+    const FailureCase& c = GetParam();
+    Handle<ChatPanelBehaviour> panel = Panel(false, c.phrases);
+    // One old cell in each list, made by hand.
+    for (const Handle<SceneObject>& content : {PhraseContentOf(panel), EmojiContentOf(panel)})
+        SceneObject::Create("old")->transform()->SetParent(content->transform());
+    Handle<SceneObject> phraseContent = PhraseContentOf(panel);
+    if (c.prepare) c.prepare(*this, panel);
+    std::string kind;
+    try {
+        c.action(*panel);
+    } catch (const common::Exception& e) {
+        kind = e.KindName();
     }
+    EXPECT_EQ(kind, c.error);
+    Frame();
+    EXPECT_EQ(phraseContent ? Children(phraseContent).size() : 0u, c.phraseCells);
+    EXPECT_EQ(Children(EmojiContentOf(panel)).size(), c.emojiCells);
+    EXPECT_EQ(engine::SceneManager::GetActiveScene().rootCount(), 1) << "no cell left outside the lists";
 }
+
+void CreatePhrases(ChatPanelBehaviour& p) {
+    p.CreatePhrases();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChatPanelBehaviourFailure,
+    ::testing::Values(
+        FailureCase{"missing content path", R"(["a"])",
+                    [](ChatFixture&, Handle<ChatPanelBehaviour> p) {
+                        engine::Object::DestroyImmediate(
+                            p->transform()->Find("PhraseSV/Viewport")->sceneObject());
+                    },
+                    CreatePhrases, "NullReferenceException", 0, 1},
+        FailureCase{"phrases not set", "null", nullptr, CreatePhrases, "NullReferenceException", 0, 1},
+        FailureCase{"a template that cannot be loaded", R"(["a"])",
+                    [](ChatFixture&, Handle<ChatPanelBehaviour>) {
+                        ChatPanelBehaviour::emojiNames = {"ChatPanel_Emoji_Bye", "ChatPanel_Emoji_Missing",
+                                                          "ChatPanel_Emoji_Cry"};
+                    },
+                    [](ChatPanelBehaviour& p) { p.CreateEmojis(); }, "ArgumentException", 1, 1},
+        FailureCase{"a template without its cell component", R"(["a", "b"])",
+                    [](ChatFixture& f, Handle<ChatPanelBehaviour>) {
+                        f.WriteResource(ChatPanelBehaviour::kPhraseTemplate, R"({"name":"NotACell"})");
+                    },
+                    CreatePhrases, "NullReferenceException", 1, 1}),
+    kCaseName);
 
 TEST_F(ChatPanelBehaviourTest, ABuildWhosePanelDiesInACellsHookStopsThere) {
     engine::ComponentRegistry::Register<PanelBreaker>();
@@ -244,44 +276,52 @@ TEST_F(ChatPanelBehaviourTest, ABuildWhosePanelDiesInACellsHookStopsThere) {
     EXPECT_EQ(engine::SceneManager::GetActiveScene().rootCount(), 1) << "only the first cell, left as a root";
 }
 
-TEST_F(ChatPanelBehaviourTest, ClicksOfTheCellsAndTheirButtonsSendThroughThePanelAndAPhraseCellNeedsOne) {
-    enum class PanelState { Set, Unset, Gone };
-    struct Case {
-        PanelState state;
-        bool phraseFails;  // an emoji cell never fails
-    };
-    for (const Case& c :
-         {Case{PanelState::Set, false}, Case{PanelState::Unset, true}, Case{PanelState::Gone, true}}) {
-        SCOPED_TRACE(static_cast<int>(c.state));
-        TearDown();
-        SetUp();
-        Handle<ChatPanelBehaviour> panel = Panel(false, R"(["hi"])");
-        panel->CreatePhrasesAndEmojis();
-        auto phrase = Children(PhraseContentOf(panel))[0]->GetComponent<ChatPanelPhrase>();
-        auto emoji = Children(EmojiContentOf(panel))[0]->GetComponent<ChatPanelEmoji>();
-        if (c.state == PanelState::Unset) {
-            phrase->chatPanel = nullptr;
-            emoji->chatPanel = nullptr;
-        } else if (c.state == PanelState::Gone) {
-            for (auto& cell : {phrase->sceneObject(), emoji->sceneObject()})
-                cell->transform()->SetParent(nullptr);
-            engine::Object::Destroy(panel->sceneObject());
-            Frame();
-        }
-        // A tap on the cell's button is a click of the cell.
-        auto tapPhrase = [&] { phrase->GetComponent<engine::Button>()->onClick().Invoke(); };
-        auto tapEmoji = [&] { emoji->GetComponent<engine::Button>()->onClick().Invoke(); };
-        if (c.phraseFails) {
-            EXPECT_THROW(phrase->OnClick(), common::NullReferenceException);
-            EXPECT_THROW(tapPhrase(), common::NullReferenceException);
-        } else {
-            EXPECT_NO_THROW(phrase->OnClick());
-            EXPECT_NO_THROW(tapPhrase());
-        }
-        EXPECT_NO_THROW(emoji->OnClick());
-        EXPECT_NO_THROW(tapEmoji());
+enum class PanelState { Set, Unset, Gone };
+
+struct ClickCase {
+    const char* name;
+    PanelState state;
+    bool phraseFails;  // an emoji cell never fails
+    friend void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChatPanelBehaviourClicks : public ChatPanelBehaviourTest,
+                                 public ::testing::WithParamInterface<ClickCase> {};
+
+TEST_P(ChatPanelBehaviourClicks, ClicksOfTheCellsAndTheirButtonsSendThroughThePanelAndAPhraseCellNeedsOne) {
+    const ClickCase& c = GetParam();
+    Handle<ChatPanelBehaviour> panel = Panel(false, R"(["hi"])");
+    panel->CreatePhrasesAndEmojis();
+    auto phrase = Children(PhraseContentOf(panel))[0]->GetComponent<ChatPanelPhrase>();
+    auto emoji = Children(EmojiContentOf(panel))[0]->GetComponent<ChatPanelEmoji>();
+    if (c.state == PanelState::Unset) {
+        phrase->chatPanel = nullptr;
+        emoji->chatPanel = nullptr;
+    } else if (c.state == PanelState::Gone) {
+        for (auto& cell : {phrase->sceneObject(), emoji->sceneObject()})
+            cell->transform()->SetParent(nullptr);
+        engine::Object::Destroy(panel->sceneObject());
+        Frame();
     }
+    // A tap on the cell's button is a click of the cell.
+    auto tapPhrase = [&] { phrase->GetComponent<engine::Button>()->onClick().Invoke(); };
+    auto tapEmoji = [&] { emoji->GetComponent<engine::Button>()->onClick().Invoke(); };
+    if (c.phraseFails) {
+        EXPECT_THROW(phrase->OnClick(), common::NullReferenceException);
+        EXPECT_THROW(tapPhrase(), common::NullReferenceException);
+    } else {
+        EXPECT_NO_THROW(phrase->OnClick());
+        EXPECT_NO_THROW(tapPhrase());
+    }
+    EXPECT_NO_THROW(emoji->OnClick());
+    EXPECT_NO_THROW(tapEmoji());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChatPanelBehaviourClicks,
+                         ::testing::Values(ClickCase{"panel set", PanelState::Set, false},
+                                           ClickCase{"panel unset", PanelState::Unset, true},
+                                           ClickCase{"panel gone", PanelState::Gone, true}),
+                         kCaseName);
 
 }  // namespace
 }  // namespace scene::testing

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,24 @@ using engine::Handle;
 using engine::Image;
 using engine::SceneObject;
 using engine::Sprite;
+
+// A case's description as the name of its test: the words run together, each starting with a
+// capital ("no faces object" gives "NoFacesObject"), the same on every build.
+std::string CaseName(std::string_view what) {
+    std::string name;
+    bool wordStart = true;
+    for (const char ch : what) {
+        const bool lower = ch >= 'a' && ch <= 'z';
+        if (lower || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) {
+            name += wordStart && lower ? static_cast<char>(ch - 'a' + 'A') : ch;
+            wordStart = false;
+        } else if (ch != '\'') {
+            wordStart = true;
+        }
+    }
+    return name;
+}
+constexpr auto kCaseName = [](const auto& info) { return CaseName(info.param.what); };
 
 Handle<SceneObject> Child(const Handle<SceneObject>& parent, const std::string& name) {
     Handle<SceneObject> go = SceneObject::Create(name);
@@ -171,42 +191,47 @@ TEST_F(DiceTest, ASecondCallHalfASecondLaterShowsItsOwnFacesBeforeTheFirstRemova
     EXPECT_TRUE(log.entries().empty());
 }
 
-TEST_F(DiceTest, AFailingResultStopsPartWayAndTheRemovalStillComes) {
-    struct Case {
-        const char* what;
-        void (*breakIt)(DiceTest&);
-        bool face1Set, face2Set;
-    };
-    const Case cases[] = {
-        {"no faces object", [](DiceTest& t) { engine::Object::DestroyImmediate(t.faces->sceneObject()); },
-         false, false},
-        {"faces object without lookup", [](DiceTest& t) { engine::Object::DestroyImmediate(t.faces); }, false,
-         false},
-        {"first face without image", [](DiceTest& t) { engine::Object::DestroyImmediate(t.face1); }, false,
-         false},
-        {"second face without image", [](DiceTest& t) { engine::Object::DestroyImmediate(t.face2); }, true,
-         false},
-        {"second face not set", [](DiceTest& t) { t.dice->Shaizi2 = {}; }, true, false},
-    };
-    for (const Case& c : cases) {
-        TearDown();
-        SetUp();
-        c.breakIt(*this);
-        dice->SetShaiZiNum(3, 5);
-        Run(0.3);
-        // "Result" is already shown when the step fails.
-        EXPECT_TRUE(result->activeSelf()) << c.what;
-        EXPECT_FALSE(ani->sceneObject()->activeSelf()) << c.what;
-        if (face1) {
-            EXPECT_EQ(face1->sprite(), c.face1Set ? Face(3) : Handle<Sprite>()) << c.what;
-        }
-        if (face2) {
-            EXPECT_EQ(face2->sprite(), c.face2Set ? Face(5) : Handle<Sprite>()) << c.what;
-        }
-        Run(1);
-        EXPECT_FALSE(root) << c.what;
+struct BrokenResult {
+    const char* what;
+    void (*breakIt)(DiceTest&);
+    bool face1Set, face2Set;
+    friend void PrintTo(const BrokenResult& c, std::ostream* os) { *os << c.what; }
+};
+
+class DiceWithABrokenResult : public DiceTest, public ::testing::WithParamInterface<BrokenResult> {};
+
+TEST_P(DiceWithABrokenResult, AFailingResultStopsPartWayAndTheRemovalStillComes) {
+    const BrokenResult& c = GetParam();
+    c.breakIt(*this);
+    dice->SetShaiZiNum(3, 5);
+    Run(0.3);
+    // "Result" is already shown when the step fails.
+    EXPECT_TRUE(result->activeSelf()) << c.what;
+    EXPECT_FALSE(ani->sceneObject()->activeSelf()) << c.what;
+    if (face1) {
+        EXPECT_EQ(face1->sprite(), c.face1Set ? Face(3) : Handle<Sprite>()) << c.what;
     }
+    if (face2) {
+        EXPECT_EQ(face2->sprite(), c.face2Set ? Face(5) : Handle<Sprite>()) << c.what;
+    }
+    Run(1);
+    EXPECT_FALSE(root) << c.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiceWithABrokenResult,
+    ::testing::Values(
+        BrokenResult{"no faces object",
+                     [](DiceTest& t) { engine::Object::DestroyImmediate(t.faces->sceneObject()); }, false,
+                     false},
+        BrokenResult{"faces object without lookup",
+                     [](DiceTest& t) { engine::Object::DestroyImmediate(t.faces); }, false, false},
+        BrokenResult{"first face without image",
+                     [](DiceTest& t) { engine::Object::DestroyImmediate(t.face1); }, false, false},
+        BrokenResult{"second face without image",
+                     [](DiceTest& t) { engine::Object::DestroyImmediate(t.face2); }, true, false},
+        BrokenResult{"second face not set", [](DiceTest& t) { t.dice->Shaizi2 = {}; }, true, false}),
+    kCaseName);
 
 TEST_F(DiceTest, NumbersWithoutAFaceLeaveTheImagesWithoutASprite) {
     face1->SetSprite(Face(1));
@@ -288,44 +313,60 @@ struct DestroysWhenSwitched : engine::Behaviour {
     }
 };
 
-TEST_F(DiceTest, ShowingTheResultSurvivesAHookThatDestroysTheDice) {
-    for (bool underAni : {true, false}) {
-        TearDown();
-        SetUp();
-        const Handle<SceneObject> holder = underAni ? ani->sceneObject() : result;
-        const Handle<DestroysWhenSwitched> hook = holder->AddComponent<DestroysWhenSwitched>();
-        Frame(0.05);  // started: "Result" hidden
-        hook->victim = root;
-        dice->SetShaiZiNum(3, 5);
-        Run(1.5);
-        EXPECT_FALSE(root) << underAni;
+struct HookPlace {
+    const char* what;
+    bool underAni;
+    friend void PrintTo(const HookPlace& c, std::ostream* os) { *os << c.what; }
+};
+
+class DiceWithAHook : public DiceTest, public ::testing::WithParamInterface<HookPlace> {};
+
+TEST_P(DiceWithAHook, ShowingTheResultSurvivesAHookThatDestroysTheDice) {
+    const bool underAni = GetParam().underAni;
+    const Handle<SceneObject> holder = underAni ? ani->sceneObject() : result;
+    const Handle<DestroysWhenSwitched> hook = holder->AddComponent<DestroysWhenSwitched>();
+    Frame(0.05);  // started: "Result" hidden
+    hook->victim = root;
+    dice->SetShaiZiNum(3, 5);
+    Run(1.5);
+    EXPECT_FALSE(root) << underAni;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DiceWithAHook,
+                         ::testing::Values(HookPlace{"hook on Ani", true},
+                                           HookPlace{"hook on Result", false}),
+                         kCaseName);
+
+struct MissingPiece {
+    const char* what;
+    void (*breakIt)(DiceTest&);
+    bool resultHidden;
+    friend void PrintTo(const MissingPiece& c, std::ostream* os) { *os << c.what; }
+};
+
+class DiceWithAMissingPiece : public DiceTest, public ::testing::WithParamInterface<MissingPiece> {};
+
+TEST_P(DiceWithAMissingPiece, StartStopsAtTheFirstMissingPiece) {
+    const MissingPiece& c = GetParam();
+    c.breakIt(*this);
+    engine::LogCapture log;
+    Frame(0.02);
+    EXPECT_TRUE(log.Contains(engine::LogType::Exception, "NullReferenceException")) << c.what;
+    if (result) {
+        EXPECT_EQ(!result->activeSelf(), c.resultHidden) << c.what;
     }
 }
 
-TEST_F(DiceTest, StartStopsAtTheFirstMissingPiece) {
-    struct Case {
-        const char* what;
-        void (*breakIt)(DiceTest&);
-        bool resultHidden;
-    };
-    const Case cases[] = {
-        {"Root not set", [](DiceTest& t) { t.dice->Root = {}; }, false},
-        {"no Ani", [](DiceTest& t) { engine::Object::DestroyImmediate(t.ani->sceneObject()); }, false},
-        {"no Result", [](DiceTest& t) { engine::Object::DestroyImmediate(t.result); }, false},
-        {"Ani without image", [](DiceTest& t) { engine::Object::DestroyImmediate(t.ani); }, true},
-    };
-    for (const Case& c : cases) {
-        TearDown();
-        SetUp();
-        c.breakIt(*this);
-        engine::LogCapture log;
-        Frame(0.02);
-        EXPECT_TRUE(log.Contains(engine::LogType::Exception, "NullReferenceException")) << c.what;
-        if (result) {
-            EXPECT_EQ(!result->activeSelf(), c.resultHidden) << c.what;
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiceWithAMissingPiece,
+    ::testing::Values(
+        MissingPiece{"Root not set", [](DiceTest& t) { t.dice->Root = {}; }, false},
+        MissingPiece{"no Ani", [](DiceTest& t) { engine::Object::DestroyImmediate(t.ani->sceneObject()); },
+                     false},
+        MissingPiece{"no Result", [](DiceTest& t) { engine::Object::DestroyImmediate(t.result); }, false},
+        MissingPiece{"Ani without image", [](DiceTest& t) { engine::Object::DestroyImmediate(t.ani); },
+                     true}),
+    kCaseName);
 
 }  // namespace
 }  // namespace scene

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,8 +29,10 @@ class SceneFixture : public ::testing::Test {
     void SetUp() override {
         clock = scene::ResetForTests();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / ("hall_scene_" + std::to_string(::getpid()) + "_" +
-                                              info->test_suite_name() + "_" + info->name());
+        // One folder level per test: a parameterized test's names hold slashes.
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        std::ranges::replace(name, '/', '_');
+        folder = fs::temp_directory_path() / ("hall_scene_" + std::to_string(::getpid()) + "_" + name);
         fs::remove_all(folder);
         fs::create_directories(folder);
         fs::create_directories(folder / "res");

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "SceneFixture.h"
@@ -64,100 +65,129 @@ class SettingDialogTest : public SceneFixture {
     std::vector<Heard> heard;
 };
 
-TEST_F(SettingDialogTest, StartSetsTheFacadeVolumesAndReportsOnlyTheSlidersThatMoved) {
-    struct Case {
-        const char* name;
-        std::optional<float> facadeMusic, facadeSound;  // none: no getter installed
-        float sceneMusic, sceneSound;
-        const char* soundRange;
-        std::vector<Heard> expected;
-        float storedMusic, storedSound;  // -1: nothing stored
-    };
-    const std::vector<Case> cases{
-        {"music moves, sound equal",
-         0.5f,
-         0.3f,
-         1.0f,
-         0.3f,
-         "",
-         {{"ChangeMusicVolume", 0.5f, 0.5f}},
-         0.5f,
-         -1.0f},
-        {"both equal", 1.0f, 0.0f, 1.0f, 0.0f, "", {}, -1.0f, -1.0f},
-        {"no getters: both go to 0, the one already there reports nothing",
-         std::nullopt,
-         std::nullopt,
-         1.0f,
-         0.0f,
-         "",
-         {{"ChangeMusicVolume", 0.0f, 0.0f}},
-         0.0f,
-         -1.0f},
-        {"clamped into the slider's range before it is stored",
-         0.25f,
-         std::nullopt,
-         0.25f,
-         0.8f,
-         R"(,"m_MinValue":0.2)",
-         {{"ChangeSoundVolume", 0.2f, 0.2f}},
-         -1.0f,
-         0.2f},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        if (c.facadeMusic) Kaltrin::HallLogicApi::HotFixGetBgMusicVolume = [v = *c.facadeMusic] { return v; };
-        if (c.facadeSound) Kaltrin::HallLogicApi::HotFixGetEffectVolume = [v = *c.facadeSound] { return v; };
-        Dialog(SliderJson("Slider_music", c.sceneMusic) + "," +
-               SliderJson("Slider_sound", c.sceneSound, c.soundRange));
-        Frame();
-        EXPECT_EQ(heard, c.expected);
-        EXPECT_EQ(Stored(SettingDialog_nubri::KEY_BG), c.storedMusic);
-        EXPECT_EQ(Stored(SettingDialog_nubri::KEY_EFFECT), c.storedSound);
-        EXPECT_EQ(SliderOf("Slider_music")->value(), c.facadeMusic.value_or(0.0f));
+// A case's description as the name of its test: the words run together, each starting with a
+// capital ("no Back" gives "NoBack"), the same on every build.
+std::string CaseName(std::string_view what) {
+    std::string name;
+    bool wordStart = true;
+    for (const char ch : what) {
+        const bool lower = ch >= 'a' && ch <= 'z';
+        if (lower || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) {
+            name += wordStart && lower ? static_cast<char>(ch - 'a' + 'A') : ch;
+            wordStart = false;
+        } else if (ch != '\'') {
+            wordStart = true;
+        }
     }
+    return name;
+}
+constexpr auto kCaseName = [](const auto& info) { return CaseName(info.param.name); };
+
+struct StartCase {
+    const char* name;
+    std::optional<float> facadeMusic, facadeSound;  // none: no getter installed
+    float sceneMusic, sceneSound;
+    const char* soundRange;
+    std::vector<Heard> expected;
+    float storedMusic, storedSound;  // -1: nothing stored
+    friend void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingDialogStart : public SettingDialogTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(SettingDialogStart, StartSetsTheFacadeVolumesAndReportsOnlyTheSlidersThatMoved) {
+    const StartCase& c = GetParam();
+    if (c.facadeMusic) Kaltrin::HallLogicApi::HotFixGetBgMusicVolume = [v = *c.facadeMusic] { return v; };
+    if (c.facadeSound) Kaltrin::HallLogicApi::HotFixGetEffectVolume = [v = *c.facadeSound] { return v; };
+    Dialog(SliderJson("Slider_music", c.sceneMusic) + "," +
+           SliderJson("Slider_sound", c.sceneSound, c.soundRange));
+    Frame();
+    EXPECT_EQ(heard, c.expected);
+    EXPECT_EQ(Stored(SettingDialog_nubri::KEY_BG), c.storedMusic);
+    EXPECT_EQ(Stored(SettingDialog_nubri::KEY_EFFECT), c.storedSound);
+    EXPECT_EQ(SliderOf("Slider_music")->value(), c.facadeMusic.value_or(0.0f));
 }
 
-TEST_F(SettingDialogTest, AMissingPieceEndsStartAtTheFirstStepThatUsesIt) {
-    const std::string music = SliderJson("Slider_music", 1.0f);
-    const std::string sound = SliderJson("Slider_sound", 1.0f);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingDialogStart,
+    ::testing::Values(StartCase{"music moves, sound equal",
+                                0.5f,
+                                0.3f,
+                                1.0f,
+                                0.3f,
+                                "",
+                                {{"ChangeMusicVolume", 0.5f, 0.5f}},
+                                0.5f,
+                                -1.0f},
+                      StartCase{"both equal", 1.0f, 0.0f, 1.0f, 0.0f, "", {}, -1.0f, -1.0f},
+                      StartCase{"no getters: both go to 0, the one already there reports nothing",
+                                std::nullopt,
+                                std::nullopt,
+                                1.0f,
+                                0.0f,
+                                "",
+                                {{"ChangeMusicVolume", 0.0f, 0.0f}},
+                                0.0f,
+                                -1.0f},
+                      StartCase{"clamped into the slider's range before it is stored",
+                                0.25f,
+                                std::nullopt,
+                                0.25f,
+                                0.8f,
+                                R"(,"m_MinValue":0.2)",
+                                {{"ChangeSoundVolume", 0.2f, 0.2f}},
+                                -1.0f,
+                                0.2f}),
+    kCaseName);
+
+struct MissingCase {
+    const char* name;
+    std::string back;
+    bool withBack;
+    std::size_t musicListeners, soundListeners;  // attached by the dialog
+    friend void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingDialogMissingPiece : public SettingDialogTest,
+                                  public ::testing::WithParamInterface<MissingCase> {
+  public:
+    using SettingDialogTest::SliderJson;
+};
+
+TEST_P(SettingDialogMissingPiece, AMissingPieceEndsStartAtTheFirstStepThatUsesIt) {
+    const MissingCase& c = GetParam();
+    Kaltrin::HallLogicApi::HotFixGetBgMusicVolume = [] { return 0.5f; };
+    Kaltrin::HallLogicApi::HotFixGetEffectVolume = [] { return 0.5f; };
+    Dialog(c.back, c.withBack);
+    engine::LogCapture log;
+    Frame();
+    EXPECT_TRUE(log.Contains(engine::LogType::Exception, "NullReferenceException"));
+    for (auto [name, listeners] :
+         {std::pair{"Slider_music", c.musicListeners}, {"Slider_sound", c.soundListeners}}) {
+        if (Handle<Slider> s = SliderOf(name)) {
+            EXPECT_EQ(s->onValueChanged().listenerCount(), listeners) << name;
+            EXPECT_EQ(s->value(), 1.0f) << name << " was set";
+        }
+    }
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(Stored(SettingDialog_nubri::KEY_BG), -1.0f);
+}
+
+std::vector<MissingCase> MissingCases() {
+    const std::string music = SettingDialogMissingPiece::SliderJson("Slider_music", 1.0f);
+    const std::string sound = SettingDialogMissingPiece::SliderJson("Slider_sound", 1.0f);
     const std::string bareMusic = R"({"name":"Slider_music"})";
     const std::string bareSound = R"({"name":"Slider_sound"})";
-    struct Case {
-        const char* name;
-        std::string back;
-        bool withBack;
-        std::size_t musicListeners, soundListeners;  // attached by the dialog
-    };
-    const std::vector<Case> cases{
+    return {
         {"no Back", "", false, 0, 0},
         {"no Slider_music", sound, true, 0, 0},
         {"Slider_music without a slider", bareMusic + "," + sound, true, 0, 0},
         {"no Slider_sound", music, true, 0, 0},
         {"Slider_sound without a slider", music + "," + bareSound, true, 1, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        Kaltrin::HallLogicApi::HotFixGetBgMusicVolume = [] { return 0.5f; };
-        Kaltrin::HallLogicApi::HotFixGetEffectVolume = [] { return 0.5f; };
-        Dialog(c.back, c.withBack);
-        engine::LogCapture log;
-        Frame();
-        EXPECT_TRUE(log.Contains(engine::LogType::Exception, "NullReferenceException"));
-        for (auto [name, listeners] :
-             {std::pair{"Slider_music", c.musicListeners}, {"Slider_sound", c.soundListeners}}) {
-            if (Handle<Slider> s = SliderOf(name)) {
-                EXPECT_EQ(s->onValueChanged().listenerCount(), listeners) << name;
-                EXPECT_EQ(s->value(), 1.0f) << name << " was set";
-            }
-        }
-        EXPECT_TRUE(heard.empty());
-        EXPECT_EQ(Stored(SettingDialog_nubri::KEY_BG), -1.0f);
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingDialogMissingPiece, ::testing::ValuesIn(MissingCases()), kCaseName);
 
 TEST_F(SettingDialogTest, EachSliderWritesOnlyItsOwnKeyAndEventIntoTheRealStore) {
     auto dialog = Dialog(SliderJson("Slider_music", 1.0f) + "," + SliderJson("Slider_sound", 0.0f));
