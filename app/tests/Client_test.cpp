@@ -15,6 +15,7 @@
 #include "app/HotUpdateLayer.h"
 #include "app/TrackingLog.h"
 #include "common/Errors.h"
+#include "common/testing/CaseName.h"
 #include "exports/Api.h"
 #include "framework/AppFolders.h"
 #include "framework/GuardedPrefs.h"
@@ -282,22 +283,7 @@ TEST(ClientOptions, ParsesAndRefuses) {
     }
 }
 
-// A case's description as the name of its test: the words run together, each starting with a
-// capital ("a negative number" gives "ANegativeNumber"), the same on every build.
-std::string CaseName(std::string_view what) {
-    std::string name;
-    bool wordStart = true;
-    for (const char ch : what) {
-        const bool lower = ch >= 'a' && ch <= 'z';
-        if (lower || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) {
-            name += wordStart && lower ? static_cast<char>(ch - 'a' + 'A') : ch;
-            wordStart = false;
-        } else if (ch != '\'') {
-            wordStart = true;
-        }
-    }
-    return name;
-}
+using common::testing::CaseName;
 
 struct BudgetCase {
     const char* what;

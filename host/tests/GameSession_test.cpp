@@ -1,4 +1,5 @@
 #include "host/GameSession.h"
+#include "common/testing/CaseName.h"
 
 #include <sys/stat.h>
 
@@ -20,22 +21,7 @@ using testing::GameFixture;
 using testing::SampleEntries;
 namespace fs = std::filesystem;
 
-// A case's description as the name of its test: the words run together, each starting with a
-// capital ("bundle is a FIFO" gives "BundleIsAFIFO"), the same on every build.
-std::string CaseName(std::string_view what) {
-    std::string name;
-    bool wordStart = true;
-    for (const char ch : what) {
-        const bool lower = ch >= 'a' && ch <= 'z';
-        if (lower || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) {
-            name += wordStart && lower ? static_cast<char>(ch - 'a' + 'A') : ch;
-            wordStart = false;
-        } else if (ch != '\'') {
-            wordStart = true;
-        }
-    }
-    return name;
-}
+using common::testing::CaseName;
 
 class GameSessionTest : public GameFixture {
   protected:

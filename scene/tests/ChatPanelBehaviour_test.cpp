@@ -1,4 +1,5 @@
 #include "scene/ChatPanelBehaviour.h"
+#include "common/testing/CaseName.h"
 
 #include <engine/ui/Text.h>
 #include <gtest/gtest.h>
@@ -23,22 +24,7 @@ using engine::SceneObject;
 
 class ChatPanelBehaviourTest : public ChatFixture {};
 
-// A case's description as the name of its test: the words run together, each starting with a
-// capital ("not createWhenStart" gives "NotCreateWhenStart"), the same on every build.
-std::string CaseName(std::string_view what) {
-    std::string name;
-    bool wordStart = true;
-    for (const char ch : what) {
-        const bool lower = ch >= 'a' && ch <= 'z';
-        if (lower || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) {
-            name += wordStart && lower ? static_cast<char>(ch - 'a' + 'A') : ch;
-            wordStart = false;
-        } else if (ch != '\'') {
-            wordStart = true;
-        }
-    }
-    return name;
-}
+using common::testing::CaseName;
 constexpr auto kCaseName = [](const auto& info) { return CaseName(info.param.name); };
 
 // A cell component from a downloaded template may run script code when it wakes; this one

@@ -1,4 +1,5 @@
 #include "scene/MJ_ShaiZiControl.h"
+#include "common/testing/CaseName.h"
 
 #include <engine/Engine.h>
 #include <engine/ui/Image.h>
@@ -26,22 +27,7 @@ using engine::Image;
 using engine::SceneObject;
 using engine::Sprite;
 
-// A case's description as the name of its test: the words run together, each starting with a
-// capital ("no faces object" gives "NoFacesObject"), the same on every build.
-std::string CaseName(std::string_view what) {
-    std::string name;
-    bool wordStart = true;
-    for (const char ch : what) {
-        const bool lower = ch >= 'a' && ch <= 'z';
-        if (lower || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) {
-            name += wordStart && lower ? static_cast<char>(ch - 'a' + 'A') : ch;
-            wordStart = false;
-        } else if (ch != '\'') {
-            wordStart = true;
-        }
-    }
-    return name;
-}
+using common::testing::CaseName;
 constexpr auto kCaseName = [](const auto& info) { return CaseName(info.param.what); };
 
 Handle<SceneObject> Child(const Handle<SceneObject>& parent, const std::string& name) {
