@@ -74,13 +74,16 @@ void LuaBehaviour::SetBehaviourWithParam(script::Table myTable, const common::Va
 
 template <class... A>
 void LuaBehaviour::Forward(std::string_view function, A&&... args) {
-    const engine::Handle<LuaBehaviour> self(this);
+    // Called every frame: whether the call destroyed this component is told by the engine's count
+    // of freed objects rather than by a handle held across it.
+    const std::uint64_t freed = engine::Object::FreedCount();
     try {
         // The called function may destroy this component, which releases `table`: the call uses
         // nothing of `table` once it has started.
         if (table.Live()) table.CallIfFunction(function, std::forward<A>(args)...);
     } catch (...) {
-        engine::Debug::LogWarning(FormatCurrentException(), Context(self));
+        engine::SceneObject* context = engine::Object::FreedCount() == freed ? sceneObject().Get() : nullptr;
+        engine::Debug::LogWarning(FormatCurrentException(), context);
     }
 }
 

@@ -9,6 +9,8 @@ namespace engine {
 
 using detail::World;
 
+std::uint64_t detail::g_freedCount = 0;
+
 namespace {
 int NextInstanceId() {
     static int next = 0;
