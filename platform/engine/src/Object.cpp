@@ -9,8 +9,6 @@ namespace engine {
 
 using detail::World;
 
-std::uint64_t detail::g_freedCount = 0;
-
 namespace {
 int NextInstanceId() {
     static int next = 0;

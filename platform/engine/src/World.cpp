@@ -246,7 +246,7 @@ void World::DestroyObjectNow(SceneObject* root) {
         }
         go->MarkDead();
     }
-    ++g_freedCount;
+    ++freed_;
     for (SceneObject* go : tree) {
         auto it = objects_.find(go->GetInstanceID());
         if (it == objects_.end()) continue;
@@ -279,7 +279,7 @@ void World::DestroyComponentNow(Component* c) {
     auto it = std::find_if(go->components_.begin(), go->components_.end(),
                            [c](const auto& p) { return p.get() == c; });
     if (it != go->components_.end()) {
-        ++g_freedCount;
+        ++freed_;
         auto owned = std::move(*it);
         go->components_.erase(it);
     }
@@ -386,12 +386,12 @@ void World::RunHook() {
     for (std::size_t i = 0; i < n && i < list.size(); ++i) {
         Behaviour* b = list[i];
         if (!b || !b->started_ || !b->enableDelivered_) continue;
-        const std::uint64_t freed = g_freedCount;
+        const std::uint64_t freed = freed_;
         try {
             (b->*Hook)();
         } catch (...) {
             // The hook may have destroyed its own object at once: then the entry has no context.
-            SceneObject* context = g_freedCount == freed ? b->owner_ : nullptr;
+            SceneObject* context = freed_ == freed ? b->owner_ : nullptr;
             try {
                 throw;
             } catch (const std::exception& e) {

@@ -111,6 +111,8 @@ class World {
     void QueueDestroy(Handle<Object> obj) { destroyQueue_.push_back(std::move(obj)); }
     void DestroyNow(Object* obj);
     void DestroyObjectNow(SceneObject* go);
+    // How many scene objects and components have been freed so far.
+    std::uint64_t freedCount() const { return freed_; }
     void SetScene(SceneObject* go, const std::shared_ptr<SceneData>& scene);
     // Calls f on root and its descendants, parents first and children in order, without
     // recursing (a tree built by code may be deep). f returns what to do next.
@@ -214,6 +216,7 @@ class World {
     double accumulator_ = 0;
     FrameTime time_;
     bool quitting_ = false;
+    std::uint64_t freed_ = 0;
     RoutineScheduler routines_;
     LateFrameCallbacks lateFrame_;
 };
@@ -223,9 +226,9 @@ class World {
 // goes without a context instead of reading a behaviour that may be gone.
 template <class F>
 void CallHook(Behaviour* b, F&& f) {
-    const std::uint64_t freed = g_freedCount;
+    const std::uint64_t freed = World::Get().freedCount();
     const auto context = [&]() -> SceneObject* {
-        return g_freedCount == freed ? b->sceneObject().Get() : nullptr;
+        return World::Get().freedCount() == freed ? b->sceneObject().Get() : nullptr;
     };
     try {
         f();

@@ -4,7 +4,6 @@
 // target is destroyed; using it then throws instead of touching freed memory.
 #include <common/Errors.h>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -22,8 +21,6 @@ namespace detail {
 struct AliveCell {
     bool alive = true;
 };
-// How many times scene objects or components have been freed (Object::FreedCount).
-extern std::uint64_t g_freedCount;
 class World;
 }  // namespace detail
 
@@ -42,10 +39,6 @@ class Object {
     int GetInstanceID() const { return instanceId_; }
     bool IsAlive() const { return cell_->alive; }
     const std::shared_ptr<detail::AliveCell>& AliveCell() const { return cell_; }
-    // Grows whenever scene objects or components are freed. Code that calls out to what may destroy
-    // it (a script, say) and must know afterwards whether it still lives compares this before and
-    // after the call, which costs less than holding a handle across it.
-    static std::uint64_t FreedCount() { return detail::g_freedCount; }
 
     // Scene objects and components die at the end of the frame; assets at once.
     static void Destroy(const Handle<Object>& obj);
