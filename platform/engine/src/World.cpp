@@ -140,7 +140,7 @@ template <class SlotOf>
 void World::Slots::Compact(SlotOf slotOf) {
     if (!holes) return;
     std::erase(list, nullptr);
-    for (std::size_t i = 0; i < list.size(); ++i) slotOf(list[i]) = i;
+    for (std::size_t i = 0; i < list.size(); ++i) slotOf(list[i]) = static_cast<std::uint32_t>(i);
     holes = false;
 }
 
@@ -293,10 +293,10 @@ void World::FlushDestroyQueue() {
         for (auto& h : queue)
             if (Object* o = h.Get()) DestroyNow(o);
     }
-    behaviours_.Compact([](Behaviour* b) -> std::size_t& { return b->slot_; });
-    hookLists_[0].Compact([](Behaviour* b) -> std::size_t& { return b->hookSlots_[0]; });
-    hookLists_[1].Compact([](Behaviour* b) -> std::size_t& { return b->hookSlots_[1]; });
-    hookLists_[2].Compact([](Behaviour* b) -> std::size_t& { return b->hookSlots_[2]; });
+    behaviours_.Compact([](Behaviour* b) -> std::uint32_t& { return b->slot_; });
+    hookLists_[0].Compact([](Behaviour* b) -> std::uint32_t& { return b->hookSlots_[0]; });
+    hookLists_[1].Compact([](Behaviour* b) -> std::uint32_t& { return b->hookSlots_[1]; });
+    hookLists_[2].Compact([](Behaviour* b) -> std::uint32_t& { return b->hookSlots_[2]; });
 }
 
 // ---- scenes --------------------------------------------------------------------------------

@@ -161,11 +161,11 @@ class World {
     struct Slots {
         std::vector<Behaviour*> list;
         bool holes = false;
-        void Add(Behaviour* b, std::size_t& slot) {
-            slot = list.size();
+        void Add(Behaviour* b, std::uint32_t& slot) {
+            slot = static_cast<std::uint32_t>(list.size());
             list.push_back(b);
         }
-        void Remove(const Behaviour* b, std::size_t& slot) {
+        void Remove(const Behaviour* b, std::uint32_t& slot) {
             if (slot < list.size() && list[slot] == b) {
                 list[slot] = nullptr;
                 holes = true;

@@ -113,19 +113,7 @@ void Core::Release(int ref) {
     luaL_unref(L_, LUA_REGISTRYINDEX, ref);
 }
 
-void Core::PushName(lua_State* L, std::string_view name) {
-    // Short texts, compared here rather than through a library call.
-    const auto same = [name](const std::string& text) {
-        if (text.size() != name.size()) return false;
-        for (std::size_t i = 0; i < name.size(); ++i)
-            if (text[i] != name[i]) return false;
-        return true;
-    };
-    for (const Name& n : names_)
-        if (same(n.text)) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, n.ref);
-            return;
-        }
+void Core::PushNewName(lua_State* L, std::string_view name) {
     lua_pushlstring(L, name.data(), name.size());
     if (names_.size() >= kMaxNames) return;
     lua_pushvalue(L, -1);
@@ -227,13 +215,9 @@ Ref Table::Index(const std::string& key) const {
     return r;
 }
 
-Table::Found Table::FindRaw(lua_State* L, Core& core, std::string_view key) {
-    const int table = lua_gettop(L);
-    // The table itself first, the common case: a plain table that holds the function.
-    core.PushName(L, key);
-    lua_rawget(L, table);
+Table::Found Table::FindBeyond(lua_State* L, Core& core, std::string_view key) {
+    const int table = lua_gettop(L) - 1;
     int type = lua_type(L, -1);
-    if (type == LUA_TFUNCTION) return Found::Function;
     lua_pop(L, 1);
     if (type != LUA_TNIL || !lua_getmetatable(L, table)) {
         lua_settop(L, table - 1);

@@ -106,9 +106,9 @@ class Behaviour : public Component {
     bool started_ = false;
     bool enableDelivered_ = false;  // OnEnable called without a matching OnDisable yet
     // Where the world keeps it: its place among all behaviours and in each frame hook's list.
-    static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
-    std::size_t slot_ = kNoSlot;
-    std::size_t hookSlots_[detail::kFrameHookCount] = {kNoSlot, kNoSlot, kNoSlot};
+    static constexpr std::uint32_t kNoSlot = static_cast<std::uint32_t>(-1);
+    std::uint32_t slot_ = kNoSlot;
+    std::uint32_t hookSlots_[detail::kFrameHookCount] = {kNoSlot, kNoSlot, kNoSlot};
 };
 
 template <class T>

@@ -433,7 +433,11 @@ bool Table::CallIfFunction(std::string_view key, A&&... args) const {
     luaL_checkstack(L, static_cast<int>(sizeof...(A)) + 5, "too many arguments");
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);  // Push(L): L is this reference's own state
     // Nothing of `this` is used from here on: the call may destroy it.
-    switch (FindRaw(L, core, key)) {
+    // The table itself first, the common case: a plain table that holds the function.
+    core.PushName(L, key);
+    lua_rawget(L, -2);
+    const Found found = lua_type(L, -1) == LUA_TFUNCTION ? Found::Function : FindBeyond(L, core, key);
+    switch (found) {
         case Found::None:
             return false;
         case Found::Function:  // the function on top, above the table and the key: call it

@@ -65,12 +65,27 @@ class Core : public std::enable_shared_from_this<Core> {
     // behaviours' hooks) are kept in the registry on first use, so that pushing one again is an
     // index into it rather than hashing and interning the text; past that number, names are
     // pushed afresh.
-    void PushName(lua_State* L, std::string_view name);
+    void PushName(lua_State* L, std::string_view name) {
+        for (const Name& n : names_)
+            if (SameText(n.text, name)) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, n.ref);
+                return;
+            }
+        PushNewName(L, name);
+    }
 
     // The core of a state created by this layer.
     static Core& Of(lua_State* L);
 
   private:
+    void PushNewName(lua_State* L, std::string_view name);
+    // Short texts, compared here rather than through a library call.
+    static bool SameText(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
     void DrainReleases();
     void CloseNow();
 
@@ -163,10 +178,11 @@ class Table : public Ref {
 
   private:
     enum class Found { None, Function, NeedsIndex };
-    // With a table on top: follows `key` through the tables that __index tables lead to, without
-    // running any metamethod. Leaves the function found on top (Function), nothing (None), or the
-    // table and the key when only a metamethod can tell (NeedsIndex).
-    static Found FindRaw(lua_State* L, Core& core, std::string_view key);
+    // With a table and its own value at `key` on top, that value not a function: follows `key`
+    // through the tables that __index tables lead to, without running any metamethod. Leaves the
+    // function found on top (Function), nothing (None), or the table and the key when only a
+    // metamethod can tell (NeedsIndex).
+    static Found FindBeyond(lua_State* L, Core& core, std::string_view key);
     // Pushes the state's look-up-and-call routine, made on the first use in each state.
     static void PushFieldCaller(lua_State* L);
 };
