@@ -1,7 +1,12 @@
 // The cost of the engine's frame dispatch and of handle access, each against the plain C++ that
 // does the same work. Both sides run in one benchmark, in alternating rounds
 // (support/Interleave.h): "ratio" is the median of the per-round ratios, "ratio_min" and
-// "ratio_max" their range. "allocs" counts the measured side's heap allocations per call.
+// "ratio_max" their range; each label says whether the baseline is a peer or a floor
+// (support/Baseline.h). "allocs" counts the measured side's heap allocations per call.
+//
+// This file is built without speculative devirtualisation (CMakeLists.txt): otherwise the compiler
+// turns the baselines' virtual calls into a test of the target and the inlined increment, which
+// is no longer the work the frame does.
 #include <benchmark/benchmark.h>
 #include <engine/Engine.h>
 
@@ -10,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/Baseline.h"
 #include "support/CountedAllocations.h"
 #include "support/Interleave.h"
 
@@ -25,6 +31,8 @@ struct Counter : engine::Behaviour {
 
 namespace {
 
+using benchsupport::BaselineKind;
+using benchsupport::DescribeBaseline;
 using enginebench::Counter;
 
 constexpr int kBehaviours = 1000;
@@ -82,6 +90,7 @@ void Frame() {
 // One frame with no fixed step due (start, fixed, update and late-update passes, routines,
 // destruction) against a loop of the same virtual calls over the same objects.
 void BM_FrameStep(benchmark::State& state) {
+    DescribeBaseline(state, BaselineKind::Peer, "a loop of the same 1,000 virtual Update calls", 2);
     auto counters = MakeWorld();
     Compare(state, 20, Frame, [&] {
         for (Counter* c : counters) c->Tick();
@@ -93,6 +102,7 @@ void BM_FrameStep(benchmark::State& state) {
 // A scene of as many behaviours, one in ten with an Update and the others with no frame hook,
 // against a loop of the Update calls that frame makes.
 void BM_FrameStepMostlyIdle(benchmark::State& state) {
+    DescribeBaseline(state, BaselineKind::Peer, "the 100 virtual Update calls by hand", 2);
     auto counters = MakeWorld(true);
     Compare(state, 50, Frame, [&] {
         for (Counter* c : counters) c->Tick();
@@ -105,6 +115,8 @@ void BM_FrameStepMostlyIdle(benchmark::State& state) {
 // would cost a heap allocation) against the same frame without it, calling the same callback
 // directly. The callback is registered for the measured side's rounds only.
 void LateCallback(benchmark::State& state, bool withBehaviours, std::size_t batch) {
+    DescribeBaseline(state, BaselineKind::Peer, "the same frame without the callback, calling it directly",
+                     1.1);
     if (withBehaviours)
         MakeWorld();
     else
@@ -138,6 +150,7 @@ void BM_EmptyFrameWithLateCallback(benchmark::State& state) {
 
 // Reading through checked handles (a dead target throws) against raw pointers to the same objects.
 void BM_HandleAccess(benchmark::State& state) {
+    DescribeBaseline(state, BaselineKind::Floor, "raw pointers to the same objects, no liveness test", 2);
     auto counters = MakeWorld();
     std::vector<engine::Handle<Counter>> handles(counters.begin(), counters.end());
     Compare(

@@ -72,15 +72,21 @@ void LuaBehaviour::SetBehaviourWithParam(script::Table myTable, const common::Va
     Bind(std::move(myTable), info);
 }
 
+LuaBehaviour::~LuaBehaviour() {
+    // Destroyed from inside a forwarded call (the script destroyed it): those calls must not
+    // touch it once their script returns.
+    for (Call* c = calls_; c; c = c->outer) c->destroyed = true;
+}
+
 template <class... A>
 void LuaBehaviour::Forward(std::string_view function, A&&... args) {
-    const engine::Handle<LuaBehaviour> self(this);
+    Call call(this);
     try {
         // The called function may destroy this component, which releases `table`: the call uses
         // nothing of `table` once it has started.
         if (table.Live()) table.CallIfFunction(function, std::forward<A>(args)...);
     } catch (...) {
-        engine::Debug::LogWarning(FormatCurrentException(), Context(self));
+        engine::Debug::LogWarning(FormatCurrentException(), call.destroyed ? nullptr : sceneObject().Get());
     }
 }
 

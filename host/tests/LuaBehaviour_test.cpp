@@ -272,7 +272,7 @@ TEST_F(BehaviourTest, ScriptsDestroyingTheirCaller) {
          nullptr},
         {"entry destroys the object and fails", Path::Entry,
          "Engine.Object.DestroyImmediate(Engine.SceneObject.Find('Dice'))\n"
-                                                "error('after')",
+         "error('after')",
          "lua_main:2: after\nLua (at lua_main:2)"},
         {"Start destroys the behaviour and fails", Path::Bind,
          "local M = {} function M.Start() Engine.Object.DestroyImmediate(M.this) error('in start') end "
@@ -336,6 +336,41 @@ TEST_F(BehaviourTest, ScriptsDestroyingTheirCaller) {
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].text, c.logged);
         EXPECT_EQ(reports[0].contextName, "");
+    }
+}
+
+// Forwarded calls inside forwarded calls (a table calling its own behaviour's CallMethod): when the
+// inner one destroys the behaviour, the outer one logs without the object too; destroying another
+// object leaves the behaviour's own entries as they were.
+TEST_F(BehaviourTest, NestedCallsKnowWhetherTheirBehaviourDied) {
+    struct Case {
+        const char* victim;  // what the inner call destroys
+        bool survives;
+        const char* context;  // of both warnings
+    };
+    const Case cases[] = {{"M.this", false, ""}, {"Engine.SceneObject.Find('Other')", true, "Dice"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.victim);
+        engine::Object::DestroyImmediate(go);  // the one before, when it survived
+        go = engine::SceneObject::Create("Dice");
+        engine::SceneObject::Create("Other");
+        behaviour = go->AddComponent<LuaBehaviour>();
+        Bind(std::string("local M = {}\n"
+                         "function M.Inner() Engine.Object.DestroyImmediate(") +
+             c.victim +
+             ") error('inner') end\n"
+             "function M.Update() M.this:CallMethod('Inner') error('outer') end\n"
+             "return M");
+        log.Clear();
+        behaviour->usingUpdate = true;
+        Frame();
+        EXPECT_EQ(static_cast<bool>(behaviour), c.survives);
+        const auto warnings = log.OfType(LogType::Warning);
+        ASSERT_EQ(warnings.size(), 2u);
+        EXPECT_EQ(warnings[0].text, "(string):2: inner\nLua (at (string):2)");
+        EXPECT_EQ(warnings[1].text, "(string):3: outer\nLua (at (string):3)");
+        for (const auto& w : warnings) EXPECT_EQ(w.contextName, c.context);
+        if (behaviour) behaviour->usingUpdate = false;
     }
 }
 

@@ -33,6 +33,9 @@ class LuaBehaviour : public engine::Behaviour {
     // The same for an error text as scripts hold it.
     static std::string FormatExceptionText(const std::string& message);
 
+    LuaBehaviour() = default;
+    ~LuaBehaviour() override;
+
     Lua* lua() const { return Lua::Inst(); }
     const script::Table& GetChunk() const { return table; }
 
@@ -130,6 +133,29 @@ class LuaBehaviour : public engine::Behaviour {
     // without arguments does: one protected call that allocates nothing, for the engine's events.
     template <class... A>
     void Forward(std::string_view function, A&&... args);
+
+    // A forwarded call in progress, innermost first. The called script may destroy this component:
+    // its destructor marks every call in progress, which then touch nothing of it. Cheaper than a
+    // handle held across each call, which costs two atomic operations.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"  // the destructor takes it out again
+#endif
+    struct Call {
+        explicit Call(LuaBehaviour* b) : self(b), outer(b->calls_) { b->calls_ = this; }
+        ~Call() {
+            if (!destroyed) self->calls_ = outer;
+        }
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+        LuaBehaviour* self;
+        Call* outer;
+        bool destroyed = false;
+    };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+    Call* calls_ = nullptr;
 
     script::Table data_;
     // Shared with the routines, which forget their entry when they end, even after the component.

@@ -46,9 +46,9 @@ void World::Reset() {
     }
     assets_.clear();
     objects_.clear();
-    behaviours_.clear();
+    behaviours_ = {};
+    for (auto& hook : hookLists_) hook = {};
     pendingStart_.clear();
-    behaviourHoles_ = false;
     destroyQueue_.clear();
     operations_.clear();
     bundles_.clear();
@@ -125,16 +125,23 @@ std::unique_ptr<Object> World::ReleaseAsset(const Object* asset) {
 }
 
 void World::RegisterBehaviour(Behaviour* b) {
-    b->slot_ = behaviours_.size();
-    behaviours_.push_back({b, b->frameHooks_});
+    behaviours_.Add(b, b->slot_);
+    for (int i = 0; i < kFrameHookCount; ++i)
+        if (b->frameHooks_ & (1u << i)) hookLists_[i].Add(b, b->hookSlots_[i]);
     pendingStart_.emplace_back(b);
 }
 
 void World::UnregisterBehaviour(Behaviour* b) {
-    if (b->slot_ < behaviours_.size() && behaviours_[b->slot_].behaviour == b) {
-        behaviours_[b->slot_].behaviour = nullptr;
-        behaviourHoles_ = true;
-    }
+    behaviours_.Remove(b, b->slot_);
+    for (int i = 0; i < kFrameHookCount; ++i) hookLists_[i].Remove(b, b->hookSlots_[i]);
+}
+
+template <class SlotOf>
+void World::Slots::Compact(SlotOf slotOf) {
+    if (!holes) return;
+    std::erase(list, nullptr);
+    for (std::size_t i = 0; i < list.size(); ++i) slotOf(list[i]) = static_cast<std::uint32_t>(i);
+    holes = false;
 }
 
 void World::Sync(Behaviour* b) {
@@ -286,10 +293,10 @@ void World::FlushDestroyQueue() {
         for (auto& h : queue)
             if (Object* o = h.Get()) DestroyNow(o);
     }
-    if (!behaviourHoles_) return;
-    std::erase_if(behaviours_, [](const BehaviourSlot& s) { return !s.behaviour; });
-    for (std::size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i].behaviour->slot_ = i;
-    behaviourHoles_ = false;
+    behaviours_.Compact([](Behaviour* b) -> std::uint32_t& { return b->slot_; });
+    hookLists_[0].Compact([](Behaviour* b) -> std::uint32_t& { return b->hookSlots_[0]; });
+    hookLists_[1].Compact([](Behaviour* b) -> std::uint32_t& { return b->hookSlots_[1]; });
+    hookLists_[2].Compact([](Behaviour* b) -> std::uint32_t& { return b->hookSlots_[2]; });
 }
 
 // ---- scenes --------------------------------------------------------------------------------
@@ -351,36 +358,56 @@ RoutineRef World::StartRoutine(Behaviour* owner, Routine routine) {
 // ---- frame --------------------------------------------------------------------------------
 
 // Starts, in registration order, the behaviours that are due (also ones that appear during
-// this pass); those still disabled or inactive wait for a later frame.
+// this pass); those still disabled or inactive wait for a later frame. The list is compacted in
+// place (kept <= i), so that a frame with behaviours waiting allocates nothing.
 void World::RunStarts() {
     if (pendingStart_.empty()) return;
-    std::vector<Handle<Behaviour>> waiting;
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
         Behaviour* b = pendingStart_[i].Get();
         if (!b || b->started_) continue;
         if (!b->enableDelivered_) {
-            waiting.push_back(pendingStart_[i]);
+            if (kept != i) pendingStart_[kept] = std::move(pendingStart_[i]);
+            ++kept;
             continue;
         }
         b->started_ = true;
         CallHook(b, [&] { b->Start(); });
     }
-    pendingStart_ = std::move(waiting);
+    pendingStart_.resize(std::min(kept, pendingStart_.size()));
 }
-template <class F>
-void World::ForEachBehaviour(std::uint8_t hook, F&& f) {
-    const std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n && i < behaviours_.size(); ++i) {
-        const BehaviourSlot& s = behaviours_[i];
-        if ((s.hooks & hook) && s.behaviour) f(s.behaviour);
+
+template <int Index, void (Behaviour::*Hook)()>
+void World::RunHook() {
+    // A hook may add behaviours (the list grows and may move) or remove them (a hole): the list is
+    // read afresh after every call, and a reset of the world inside a hook ends the pass.
+    const std::vector<Behaviour*>& list = hookLists_[Index].list;
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n && i < list.size(); ++i) {
+        Behaviour* b = list[i];
+        if (!b || !b->started_ || !b->enableDelivered_) continue;
+        const std::uint64_t freed = freed_;
+        try {
+            (b->*Hook)();
+        } catch (...) {
+            // The hook may have destroyed its own object at once: then the entry has no context.
+            SceneObject* context = freed_ == freed ? b->owner_ : nullptr;
+            try {
+                throw;
+            } catch (const std::exception& e) {
+                Debug::LogException(e, context);
+            } catch (...) {
+                Debug::LogError("unknown exception in a component hook", context);
+            }
+        }
     }
 }
 
 template <class F>
 void World::ForEachActive(F&& f) {
     std::vector<Handle<Behaviour>> list;
-    for (const BehaviourSlot& s : behaviours_)
-        if (s.behaviour && s.behaviour->isActiveAndEnabled()) list.emplace_back(s.behaviour);
+    for (Behaviour* b : behaviours_.list)
+        if (b && b->isActiveAndEnabled()) list.emplace_back(b);
     for (auto& h : list)
         if (Behaviour* b = h.Get()) CallHook(b, [&] { f(b); });
 }
@@ -406,7 +433,7 @@ void World::Step() {
     ++time_.frameCount;
 
     // 1. operations
-    {
+    if (!operations_.empty()) {
         auto ops = operations_;
         for (auto& op : ops)
             if (op->Step()) std::erase(operations_, op);
@@ -418,18 +445,12 @@ void World::Step() {
     while (time_.fixedDelta > 0 && accumulator_ + 1e-9 >= time_.fixedDelta) {
         accumulator_ -= time_.fixedDelta;
         time_.inFixedStep = true;
-        ForEachBehaviour(kFixedUpdateHook, [](Behaviour* b) {
-            if (b->started_ && b->enableDelivered_) CallHook(b, [&] { b->FixedUpdate(); });
-        });
+        RunHook<0, &Behaviour::FixedUpdate>();
         time_.inFixedStep = false;
     }
     // 4. frame hooks
-    ForEachBehaviour(kUpdateHook, [](Behaviour* b) {
-        if (b->started_ && b->enableDelivered_) CallHook(b, [&] { b->Update(); });
-    });
-    ForEachBehaviour(kLateUpdateHook, [](Behaviour* b) {
-        if (b->started_ && b->enableDelivered_) CallHook(b, [&] { b->LateUpdate(); });
-    });
+    RunHook<1, &Behaviour::Update>();
+    RunHook<2, &Behaviour::LateUpdate>();
     // 5. routines of the next frame and of seconds
     routines_.Run(false, time_.frameCount, time_.time);
     // 6. late-frame callbacks

@@ -155,11 +155,26 @@ class World {
     void CacheResource(const std::string& key, Handle<Object> h) { resourcesCache_[key] = std::move(h); }
 
   private:
-    // A behaviour in dispatch order, with the frame hooks its class overrides (detail::FrameHook),
-    // so that a pass skips the others without reaching into them.
-    struct BehaviourSlot {
-        Behaviour* behaviour = nullptr;  // nullptr once it died
-        std::uint8_t hooks = 0;
+    // Behaviours in dispatch order, with holes (nullptr) where one died, compacted at the end of
+    // the frame. A pass walks the slots present when it began: one added during the pass waits for
+    // the next pass, one that dies during it leaves a hole that the pass skips.
+    struct Slots {
+        std::vector<Behaviour*> list;
+        bool holes = false;
+        void Add(Behaviour* b, std::uint32_t& slot) {
+            slot = static_cast<std::uint32_t>(list.size());
+            list.push_back(b);
+        }
+        void Remove(const Behaviour* b, std::uint32_t& slot) {
+            if (slot < list.size() && list[slot] == b) {
+                list[slot] = nullptr;
+                holes = true;
+            }
+            slot = Behaviour::kNoSlot;
+        }
+        // Drops the holes; `slotOf` gives each live behaviour's slot field to renumber.
+        template <class SlotOf>
+        void Compact(SlotOf slotOf);
     };
 
     void RunStarts();
@@ -167,15 +182,15 @@ class World {
     void FlushDestroyQueue();
     template <class F>
     void ForEachActive(F&& f);  // active and enabled ones, hooks guarded
-    // Live ones whose class has the hook (a detail::FrameHook), present at the start, in order.
-    template <class F>
-    void ForEachBehaviour(std::uint8_t hook, F&& f);
+    // One frame hook's pass over the behaviours whose class overrides it, started and enabled.
+    template <int Index, void (Behaviour::*Hook)()>
+    void RunHook();
 
     // objects
     std::unordered_map<int, std::unique_ptr<SceneObject>> objects_;
     std::unordered_map<int, std::unique_ptr<Object>> assets_;
-    std::vector<BehaviourSlot> behaviours_;        // dispatch order
-    bool behaviourHoles_ = false;                  // some slot is nullptr
+    Slots behaviours_;                             // every behaviour (the application events)
+    Slots hookLists_[kFrameHookCount];             // per frame hook (detail::FrameHook bit order)
     std::vector<Handle<Behaviour>> pendingStart_;  // not started yet, in registration order
     std::vector<Handle<Object>> destroyQueue_;
     int buildDepth_ = 0;

@@ -1,6 +1,9 @@
 // Hooks, the frame's step order, destruction and the application events.
 #include "EngineFixture.h"
 
+#include <functional>
+#include <utility>
+
 using namespace engine;
 using enginetest::EngineTest;
 using enginetest::Recorder;
@@ -288,6 +291,88 @@ INSTANTIATE_TEST_SUITE_P(
                      go.AddComponent(ComponentRegistry::Find("Test.LateFromBase")->make());
                  },
                  {"Update", "LateUpdate"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A hook that changes the lists of the pass it runs in. The actor updates second, between a and
+// b, c; each case says what one frame with one fixed step writes.
+struct Actor : Behaviour {
+    std::function<void(Actor&)> act;
+    void Update() override {
+        Recorder::Journal().push_back("actor:Update");
+        if (act) act(*this);
+    }
+};
+
+struct PassCase {
+    const char* name;
+    std::function<void(Actor&, const std::vector<Handle<Recorder>>&)> act;
+    Strings frame;
+    Strings next;  // what the frame after it writes
+};
+
+class ChangesDuringThePass : public Lifecycle, public ::testing::WithParamInterface<PassCase> {};
+
+TEST_P(ChangesDuringThePass, TakeEffectAtOnceForTheDeadAndNextFrameForTheNew) {
+    std::vector<Handle<Recorder>> r{Make("a", "a")};
+    auto actor = SceneObject::Create("actor")->AddComponent<Actor>();
+    r.push_back(Make("b", "b"));
+    r.push_back(Make("c", "c"));
+    Frame(0.0);  // everything started; no fixed step in these frames
+    actor->act = [&, once = false](Actor& self) mutable {
+        if (!std::exchange(once, true)) GetParam().act(self, r);
+    };
+    const auto written = [&] {  // without the crowd of new ones, or their waking before they are named
+        Strings j;
+        for (auto& e : journal())
+            if (e.rfind("new:", 0) != 0 && e.rfind("r:", 0) != 0) j.push_back(e);
+        journal().clear();
+        return j;
+    };
+    journal().clear();
+    Frame(0.0);
+    EXPECT_EQ(written(), GetParam().frame);
+    Frame(0.0);
+    EXPECT_EQ(written(), GetParam().next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangesDuringThePass,
+    ::testing::Values(
+        PassCase{"DestroysTheNextAtOnce",
+                 [](Actor&, auto& r) { Object::DestroyImmediate(r[1]->sceneObject()); },
+                 {"a:Update", "actor:Update", "b:OnDisable", "b:OnDestroy", "c:Update", "a:LateUpdate",
+                  "c:LateUpdate"},
+                 {"a:Update", "actor:Update", "c:Update", "a:LateUpdate", "c:LateUpdate"}},
+        PassCase{"DestroysEveryoneAndItselfAtOnce",
+                 [](Actor& self, auto& r) {
+                     for (auto& each : r) Object::DestroyImmediate(each);
+                     Object::DestroyImmediate(self.sceneObject());
+                 },
+                 {"a:Update", "actor:Update", "a:OnDisable", "a:OnDestroy", "b:OnDisable", "b:OnDestroy",
+                  "c:OnDisable", "c:OnDestroy"},
+                 {}},
+        PassCase{"DisablesTheNext",
+                 [](Actor&, auto& r) { r[1]->SetEnabled(false); },
+                 {"a:Update", "actor:Update", "b:OnDisable", "c:Update", "a:LateUpdate", "c:LateUpdate"},
+                 {"a:Update", "actor:Update", "c:Update", "a:LateUpdate", "c:LateUpdate"}},
+        PassCase{"DestroysTheNextAtTheEndOfTheFrame",
+                 [](Actor&, auto& r) { Object::Destroy(r[1]); },
+                 {"a:Update", "actor:Update", "b:Update", "c:Update", "a:LateUpdate", "b:LateUpdate",
+                  "c:LateUpdate", "b:OnDisable", "b:OnDestroy"},
+                 {"a:Update", "actor:Update", "c:Update", "a:LateUpdate", "c:LateUpdate"}},
+        // Enough new behaviours to move the lists: the pass goes on over the old ones; the new ones
+        // start in the next frame and update after them.
+        PassCase{"AddsManyWithTheSameHooks",
+                 [](Actor&, auto&) {
+                     for (int i = 0; i < 200; ++i) {
+                         auto n = SceneObject::Create("n")->AddComponent<Recorder>();
+                         n->tag = i == 199 ? "last" : "new";
+                     }
+                 },
+                 {"a:Update", "actor:Update", "b:Update", "c:Update", "a:LateUpdate", "b:LateUpdate",
+                  "c:LateUpdate"},
+                 {"last:Start", "a:Update", "actor:Update", "b:Update", "c:Update", "last:Update",
+                  "a:LateUpdate", "b:LateUpdate", "c:LateUpdate", "last:LateUpdate"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A hook that destroys its own object at once and then fails (a script can do both).

@@ -135,6 +135,13 @@ void Core::Release(int ref) {
     luaL_unref(L_, LUA_REGISTRYINDEX, ref);
 }
 
+void Core::PushNewName(lua_State* L, std::string_view name) {
+    lua_pushlstring(L, name.data(), name.size());
+    if (names_.size() >= kMaxNames) return;
+    lua_pushvalue(L, -1);
+    names_.push_back({std::string(name), luaL_ref(L, LUA_REGISTRYINDEX)});
+}
+
 void Core::DrainReleases() {
     if (!releasesPending_.load(std::memory_order_acquire)) return;
     std::vector<int> pending;
@@ -163,13 +170,15 @@ Ref Ref::FromStack(lua_State* L, int idx) {
     }
     lua_pushvalue(L, idx);
     cell->ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    r.core_ = cell->core.get();
+    r.ref_ = cell->ref;
     r.cell_ = std::move(cell);
     return r;
 }
 
 lua_State* Ref::Enter() const {
     if (!cell_) throw common::NullReferenceException();
-    return cell_->core->Enter();
+    return core_->Enter();
 }
 
 void Ref::Push(lua_State* L) const {
@@ -177,8 +186,8 @@ void Ref::Push(lua_State* L) const {
         lua_pushnil(L);
         return;
     }
-    cell_->core->CheckOwns(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, cell_->ref);
+    core_->CheckOwns(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
 }
 
 bool Ref::SameState(const Ref& other) const {
@@ -228,28 +237,20 @@ Ref Table::Index(const std::string& key) const {
     return r;
 }
 
-Table::Found Table::FindRaw(lua_State* L) {
+Table::Found Table::FindBeyond(lua_State* L, Core& core, std::string_view key) {
     const int table = lua_gettop(L) - 1;
-    lua_pushvalue(L, table);  // the table being searched
+    int type = lua_type(L, -1);
+    lua_pop(L, 1);
+    if (type != LUA_TNIL || !lua_getmetatable(L, table)) {
+        lua_settop(L, table - 1);
+        return Found::None;
+    }
+    // Then the tables that __index tables lead to; below them the key, kept for each look-up and
+    // for the protected one.
+    core.PushName(L, key);
+    lua_insert(L, table + 1);  // the table, the key, the metatable
     // Scripts' own chains are short; a longer one (or a loop) is left to the protected look-up.
     for (int depth = 0; depth < 16; ++depth) {
-        lua_pushvalue(L, table + 1);
-        lua_rawget(L, -2);
-        const int type = lua_type(L, -1);
-        if (type != LUA_TNIL) {
-            if (type != LUA_TFUNCTION) {
-                lua_settop(L, table - 1);
-                return Found::None;
-            }
-            lua_replace(L, table);
-            lua_settop(L, table);
-            return Found::Function;
-        }
-        lua_pop(L, 1);
-        if (!lua_getmetatable(L, -1)) {
-            lua_settop(L, table - 1);
-            return Found::None;
-        }
         lua_pushliteral(L, "__index");
         lua_rawget(L, -2);
         const int index = lua_type(L, -1);
@@ -258,8 +259,17 @@ Table::Found Table::FindRaw(lua_State* L) {
             return Found::None;
         }
         if (index != LUA_TTABLE) break;
-        lua_replace(L, -3);  // search __index's table next
+        lua_replace(L, -2);  // the __index table in the metatable's place
+        lua_pushvalue(L, table + 1);
+        lua_rawget(L, -2);
+        type = lua_type(L, -1);
+        if (type == LUA_TFUNCTION) return Found::Function;
         lua_pop(L, 1);
+        if (type != LUA_TNIL || !lua_getmetatable(L, -1)) {
+            lua_settop(L, table - 1);
+            return Found::None;
+        }
+        lua_replace(L, -2);  // its metatable in its place
     }
     lua_settop(L, table + 1);
     return Found::NeedsIndex;

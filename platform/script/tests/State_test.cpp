@@ -203,6 +203,24 @@ TEST_F(StateTest, CallIfFunctionLooksUpAsScriptsDoAndCallsOnlyFunctions) {
     }
 }
 
+// Names of one length, more than the state keeps, each asked for twice from texts made afresh: each
+// reaches its own function.
+TEST_F(StateTest, CallIfFunctionTellsManyNamesApart) {
+    script::Table t(state->DoString(R"(
+        local t = {}
+        for i = 10, 49 do t['f' .. i] = function() got = i end end
+        return t)"));
+    const int top = lua_gettop(state->Raw());
+    for (int round = 0; round < 2; ++round)
+        for (int i = 10; i < 50; ++i) {
+            const std::string name = "f" + std::to_string(i);
+            EXPECT_TRUE(t.CallIfFunction(name)) << name;
+            EXPECT_EQ(state->DoString("return got").As<int>(), i) << name;
+        }
+    EXPECT_FALSE(t.CallIfFunction("f50"));
+    EXPECT_EQ(lua_gettop(state->Raw()), top);
+}
+
 TEST_F(StateTest, DestroyedObjectsTestAsNull) {
     zoo::Lamp lamp;
     zoo::Lamp::current = &lamp;

@@ -28,6 +28,7 @@ enum FrameHook : std::uint8_t {
     kLateUpdateHook = 4,
     kAllFrameHooks = kFixedUpdateHook | kUpdateHook | kLateUpdateHook,
 };
+inline constexpr int kFrameHookCount = 3;  // the bits above, in this order
 // Notes on a new behaviour of class T which frame hooks T overrides.
 template <class T>
 void NoteFrameHooks(T& behaviour);
@@ -104,7 +105,10 @@ class Behaviour : public Component {
     bool awoken_ = false;
     bool started_ = false;
     bool enableDelivered_ = false;  // OnEnable called without a matching OnDisable yet
-    std::size_t slot_ = static_cast<std::size_t>(-1);
+    // Where the world keeps it: its place among all behaviours and in each frame hook's list.
+    static constexpr std::uint32_t kNoSlot = static_cast<std::uint32_t>(-1);
+    std::uint32_t slot_ = kNoSlot;
+    std::uint32_t hookSlots_[detail::kFrameHookCount] = {kNoSlot, kNoSlot, kNoSlot};
 };
 
 template <class T>

@@ -1,57 +1,17 @@
 // Hostile bundles hold the program to their caps: the peak of what the engine allocates while
 // one loads stays within the caps plus a small constant.
-#include <malloc.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "../EngineFixture.h"
 #include "../TestFiles.h"
 #include "../TestZip.h"
-
-namespace {
-std::atomic<std::int64_t> g_current{0};
-std::atomic<std::int64_t> g_peak{0};
-
-void* Allocate(std::size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    const auto now = g_current += static_cast<std::int64_t>(malloc_usable_size(p));
-    for (auto peak = g_peak.load(); now > peak && !g_peak.compare_exchange_weak(peak, now);) {
-    }
-    return p;
-}
-void Release(void* p) {
-    if (!p) return;
-    g_current -= static_cast<std::int64_t>(malloc_usable_size(p));
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    Release(p);
-}
+#include "Counting.h"
 
 namespace {
 
 using namespace engine;
+using enginememory::g_current;
+using enginememory::g_peak;
 using enginetest::Entries;
 
 constexpr std::uint64_t kCap = 1 << 20;         // the bundle, and its entries inflated together

@@ -423,20 +423,24 @@ T Table::Get(const std::string& key) const {
 template <class... A>
 bool Table::CallIfFunction(std::string_view key, A&&... args) const {
     lua_State* L = Enter();
-    Core::Scope scope(*cell_->core);
+    Core& core = *core_;
+    Core::Scope scope(core);
     struct Restore {
         lua_State* L;
         int top;
         ~Restore() { lua_settop(L, top); }
     } restore{L, lua_gettop(L)};
-    luaL_checkstack(L, static_cast<int>(sizeof...(A)) + 4, "too many arguments");
-    Push(L);
-    lua_pushlstring(L, key.data(), key.size());
+    luaL_checkstack(L, static_cast<int>(sizeof...(A)) + 5, "too many arguments");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);  // Push(L): L is this reference's own state
     // Nothing of `this` is used from here on: the call may destroy it.
-    switch (FindRaw(L)) {
+    // The table itself first, the common case: a plain table that holds the function.
+    core.PushName(L, key);
+    lua_rawget(L, -2);
+    const Found found = lua_type(L, -1) == LUA_TFUNCTION ? Found::Function : FindBeyond(L, core, key);
+    switch (found) {
         case Found::None:
             return false;
-        case Found::Function:  // the function on top: call it straight away
+        case Found::Function:  // the function on top, above the table and the key: call it
             PushAll(L, std::forward<A>(args)...);
             scope.PCall(L, static_cast<int>(sizeof...(A)), 0);
             return true;

@@ -62,10 +62,31 @@ class Core : public std::enable_shared_from_this<Core> {
     // Frees a registry slot; safe from any thread.
     void Release(int ref);
 
+    // Pushes `name` as a string. The few names that native code looks up over and over (the
+    // behaviours' hooks) are kept in the registry on first use, so that pushing one again is an
+    // index into it rather than hashing and interning the text; past that number, names are
+    // pushed afresh.
+    void PushName(lua_State* L, std::string_view name) {
+        for (const Name& n : names_)
+            if (SameText(n.text, name)) {
+                lua_rawgeti(L, LUA_REGISTRYINDEX, n.ref);
+                return;
+            }
+        PushNewName(L, name);
+    }
+
     // The core of a state created by this layer.
     static Core& Of(lua_State* L);
 
   private:
+    void PushNewName(lua_State* L, std::string_view name);
+    // Short texts, compared here rather than through a library call.
+    static bool SameText(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
     void DrainReleases();
     void CloseNow();
 
@@ -80,6 +101,12 @@ class Core : public std::enable_shared_from_this<Core> {
     std::mutex releaseMutex_;
     std::vector<int> releases_;
     std::atomic<bool> releasesPending_{false};  // spares each call the lock when nothing waits
+    struct Name {
+        std::string text;
+        int ref;
+    };
+    static constexpr std::size_t kMaxNames = 16;
+    std::vector<Name> names_;
 };
 
 class Ref {
@@ -106,7 +133,7 @@ class Ref {
     // The state's core, or null for an empty reference.
     std::shared_ptr<Core> core() const { return cell_ ? cell_->core : nullptr; }
     // Whether the reference holds a value of a state that is still open.
-    bool Live() const { return cell_ && !cell_->core->Closed(); }
+    bool Live() const { return cell_ && !core_->Closed(); }
 
     // Raw equality of the referenced values (identity for tables, functions and userdata).
     friend bool operator==(const Ref& a, const Ref& b);
@@ -124,6 +151,10 @@ class Ref {
         ~Cell();
     };
     std::shared_ptr<Cell> cell_;
+    // The cell's state and registry slot, beside the pointer to it, so that a call through the
+    // reference reads no other memory than the reference itself; valid while cell_ is set.
+    Core* core_ = nullptr;
+    int ref_ = LUA_NOREF;
 };
 
 // A script table.
@@ -150,10 +181,11 @@ class Table : public Ref {
 
   private:
     enum class Found { None, Function, NeedsIndex };
-    // With a table and a key on top: follows the key through the tables that __index tables lead
-    // to, without running any metamethod. Leaves the function found (Function), nothing (None), or
-    // the table and the key as they were when only a metamethod can tell (NeedsIndex).
-    static Found FindRaw(lua_State* L);
+    // With a table and its own value at `key` on top, that value not a function: follows `key`
+    // through the tables that __index tables lead to, without running any metamethod. Leaves the
+    // function found on top (Function), nothing (None), or the table and the key when only a
+    // metamethod can tell (NeedsIndex).
+    static Found FindBeyond(lua_State* L, Core& core, std::string_view key);
     // Pushes the state's look-up-and-call routine, made on the first use in each state.
     static void PushFieldCaller(lua_State* L);
 };
