@@ -1,15 +1,15 @@
 // Asset bundles: good, missing, corrupt and unsafe archives, loading and unloading.
-#include "EngineFixture.h"
-#include "TestFiles.h"
-#include "TestZip.h"
+#include "engine/testing/EngineFixture.h"
+#include "engine/testing/TestFiles.h"
+#include "engine/testing/TestZip.h"
 
 using namespace engine;
-using enginetest::EngineTest;
+using engine::testing::EngineTest;
 
 namespace {
 
-using enginetest::Entries;
-using enginetest::MakeZip;
+using engine::testing::Entries;
+using engine::testing::MakeZip;
 
 struct Face : Behaviour {
     static constexpr const char* kScriptName = "Test.Face";
@@ -53,7 +53,7 @@ class Bundles : public EngineTest {
         Run(req);
         return req->assetBundle();
     }
-    enginetest::TempFolder files;
+    engine::testing::TempFolder files;
 };
 
 TEST_F(Bundles, LoadsFileThenAllAssetsWithRisingProgress) {

@@ -1,12 +1,12 @@
 // Hooks, the frame's step order, destruction and the application events.
-#include "EngineFixture.h"
+#include "engine/testing/EngineFixture.h"
 
 #include <functional>
 #include <utility>
 
 using namespace engine;
-using enginetest::EngineTest;
-using enginetest::Recorder;
+using engine::testing::EngineTest;
+using engine::testing::Recorder;
 
 namespace {
 

@@ -2,12 +2,12 @@
 #include <engine/Engine.h>
 #include <sys/stat.h>
 
-#include "EngineFixture.h"
-#include "TestFiles.h"
+#include "engine/testing/EngineFixture.h"
+#include "engine/testing/TestFiles.h"
 
 using namespace engine;
-using enginetest::EngineTest;
-using enginetest::Recorder;
+using engine::testing::EngineTest;
+using engine::testing::Recorder;
 
 namespace {
 
@@ -75,7 +75,7 @@ class Descriptions : public EngineTest {
         files.Write("ChatPanel/ChatPanel_Phrase.template.json", kCell);
         Resources::SetFolder(files.str());
     }
-    enginetest::TempFolder files;
+    engine::testing::TempFolder files;
 };
 
 TEST_F(Descriptions, TemplateInstancesCarryEveryFieldKind) {

@@ -1,12 +1,12 @@
 // The late-frame pass: which callbacks run when the list changes during the pass, and what a
 // throwing callback does to the frame.
-#include "EngineFixture.h"
+#include "engine/testing/EngineFixture.h"
 
 #include <functional>
 #include <map>
 
 using namespace engine;
-using enginetest::EngineTest;
+using engine::testing::EngineTest;
 
 namespace {
 

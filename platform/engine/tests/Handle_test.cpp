@@ -1,7 +1,7 @@
-#include "EngineFixture.h"
+#include "engine/testing/EngineFixture.h"
 
 using namespace engine;
-using enginetest::EngineTest;
+using engine::testing::EngineTest;
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Scene loading, the objects kept across scene changes, notifications and unloading.
-#include "EngineFixture.h"
-#include "TestFiles.h"
+#include "engine/testing/EngineFixture.h"
+#include "engine/testing/TestFiles.h"
 
 using namespace engine;
-using enginetest::EngineTest;
-using enginetest::Recorder;
+using engine::testing::EngineTest;
+using engine::testing::Recorder;
 
 namespace {
 
@@ -23,7 +23,7 @@ class Scenes : public EngineTest {
             {"name": "Bad", "components": [{"type": "Test.Recorder", "fields": {"tag": 5}}]}]})");
         SceneManager::AddSceneSource(std::make_shared<FolderSceneSource>(files.str()));
     }
-    enginetest::TempFolder files;
+    engine::testing::TempFolder files;
 };
 
 TEST_F(Scenes, SingleLoadProgressesThenReplacesScenesAndKeepsMarkedObjects) {

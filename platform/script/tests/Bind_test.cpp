@@ -16,10 +16,11 @@ using script::Register;
 using script::RegisterFn;
 
 std::vector<RegisterFn> Pets() {
-    return {&Register<zoo::Dog>, &Register<zoo::Cat>, &Register<zoo::Point>, &Register<zoo::Keeper>};
+    return {&Register<script::testing::Dog>, &Register<script::testing::Cat>,
+            &Register<script::testing::Point>, &Register<script::testing::Keeper>};
 }
 std::vector<RegisterFn> Animals() {
-    return {&Register<zoo::Animal>};
+    return {&Register<script::testing::Animal>};
 }
 
 class Binding : public ::testing::Test {
@@ -29,7 +30,7 @@ class Binding : public ::testing::Test {
         script::AddRegistrationList("test.pets", 3, &Pets);
         script::AddRegistrationList("test.animals", 0, &Animals);
         state.Initialize();
-        zoo::Keeper::dog = zoo::Dog();
+        script::testing::Keeper::dog = script::testing::Dog();
     }
     void TearDown() override {
         script::testing::ExpectBalancedStack(state);
@@ -42,7 +43,7 @@ class Binding : public ::testing::Test {
         return state.DoString("return tostring((function() " + code + " end)())").As<std::string>();
     }
     // The error text a script raises, or "" when it raises none.
-    std::string ErrorOf(const std::string& code) { return scripttest::ErrorOf(state, code, "@test"); }
+    std::string ErrorOf(const std::string& code) { return script::testing::ErrorOf(state, code, "@test"); }
 
     script::State state;
 };
@@ -57,8 +58,8 @@ TEST_F(Binding, DottedNamesBecomeNestedTables) {
 TEST_F(Binding, StaticMembersSitOnTheClassTable) {
     EXPECT_EQ(Eval("return Zoo.Animal.Twice(21)"), "42");
     EXPECT_EQ(Eval("Zoo.Animal.Total = 7 return Zoo.Animal.Total"), "7");
-    EXPECT_EQ(zoo::Animal::total, 7);
-    zoo::Animal::created = 5;
+    EXPECT_EQ(script::testing::Animal::total, 7);
+    script::testing::Animal::created = 5;
     EXPECT_EQ(Eval("return Zoo.Animal.created"), "5");
     EXPECT_EQ(Eval("Zoo.Animal.created = 9 return Zoo.Animal.Count()"), "9");
     // A derived class's table reaches the base's statics.
@@ -70,7 +71,7 @@ TEST_F(Binding, InstanceMembersAreSharedByInstancesAndReachTheBase) {
     // The dynamic class decides: GetDog is declared to return an Animal.
     EXPECT_EQ(Eval("return Zoo.Keeper.GetDog():Speak()"), "woof");
     EXPECT_EQ(Eval("local d = Zoo.Keeper.GetDog() d.legs = 3 return d.legs"), "3");
-    EXPECT_EQ(zoo::Keeper::dog.legs, 3);
+    EXPECT_EQ(script::testing::Keeper::dog.legs, 3);
     EXPECT_EQ(Eval("local d = Zoo.Keeper.GetDog() d.Name = 'rex' return d.Name"), "rex");
     EXPECT_EQ(Eval("return Zoo.Keeper.GetDog() == Zoo.Keeper.GetDog()"), "true");
     EXPECT_EQ(Eval("return Zoo.Keeper.GetDog() == Zoo.Keeper.GetCat()"), "false");
@@ -82,7 +83,7 @@ TEST_F(Binding, PropertiesHonourTheirAccessors) {
     EXPECT_EQ(Eval("return Zoo.Keeper.GetDog().Kind"), "animal");
     EXPECT_EQ(ErrorOf("Zoo.Keeper.GetDog().Kind = 'x'"), "test:1: property Kind is read-only");
     EXPECT_EQ(ErrorOf("Zoo.Keeper.GetDog().Secret = 12"), "");
-    EXPECT_EQ(zoo::Keeper::dog.secret, 12);
+    EXPECT_EQ(script::testing::Keeper::dog.secret, 12);
     EXPECT_EQ(ErrorOf("local s = Zoo.Keeper.GetDog().Secret"), "test:1: property Secret is write-only");
     EXPECT_EQ(ErrorOf("Zoo.Keeper.GetDog().nothing = 1"),
               "test:1: 'nothing' is not a member of Zoo.Pets.Dog");
@@ -141,9 +142,9 @@ TEST_F(Binding, MembersGivenAsTemplateArgumentsKeepTheContract) {
     EXPECT_EQ(Eval("return Zoo.Keeper.GetCat():Meow(2)"), "meow x2");
     EXPECT_EQ(Eval("return Zoo.Keeper.GetCat():Meow('you')"), "meow at you");
     EXPECT_EQ(Eval("Zoo.Keeper.visits = 3 return Zoo.Keeper.visits"), "3");
-    EXPECT_EQ(zoo::Keeper::visits, 3);
+    EXPECT_EQ(script::testing::Keeper::visits, 3);
     EXPECT_EQ(Eval("Zoo.Keeper.Mood = 'calm' return Zoo.Keeper.CurrentMood"), "calm");
-    EXPECT_EQ(zoo::Keeper::mood, "calm");
+    EXPECT_EQ(script::testing::Keeper::mood, "calm");
     EXPECT_EQ(Eval("local p = Zoo.Point(1, 2) p.x = 5 return p.x + p:Sum()"), "12");
     struct Case {
         const char* code;
@@ -181,8 +182,8 @@ TEST_F(Binding, ForeignUserdataAreNoObjects) {
 // An object of a class this state has not registered is refused as an error, also where no
 // script call is running to catch a script error.
 TEST_F(Binding, ObjectsOfUnregisteredClassesAreRefused) {
-    zoo::Lamp lamp;
-    zoo::Lamp::current = &lamp;
+    script::testing::Lamp lamp;
+    script::testing::Lamp::current = &lamp;
     try {
         state.SetItem("lamp", &lamp);
         ADD_FAILURE() << "an unregistered class was pushed";
@@ -190,7 +191,7 @@ TEST_F(Binding, ObjectsOfUnregisteredClassesAreRefused) {
         EXPECT_EQ(std::string(e.what()), "class Zoo.Lamp is not registered");
     }
     EXPECT_TRUE(state.GetItem("lamp").IsNil());
-    zoo::Lamp::current = nullptr;
+    script::testing::Lamp::current = nullptr;
 }
 
 TEST_F(Binding, ValueTypesAreCopies) {
@@ -201,14 +202,14 @@ TEST_F(Binding, ValueTypesAreCopies) {
 }
 
 TEST_F(Binding, SharedObjectsComeBackAsTheSamePointer) {
-    auto dog = std::make_shared<zoo::Dog>();
-    state.SetItem("shared", std::shared_ptr<zoo::Animal>(dog));
+    auto dog = std::make_shared<script::testing::Dog>();
+    state.SetItem("shared", std::shared_ptr<script::testing::Animal>(dog));
     EXPECT_EQ(Eval("return shared:Bark(1)"), "woof");  // its dynamic class
-    auto back = state.GetItem("shared").As<std::shared_ptr<zoo::Animal>>();
+    auto back = state.GetItem("shared").As<std::shared_ptr<script::testing::Animal>>();
     EXPECT_EQ(back.get(), dog.get());
     EXPECT_EQ(dog.use_count(), 3);  // here, in `back` and in the script's box
     // A plain object is no shared one.
-    EXPECT_THROW(state.DoString("return Zoo.Keeper.GetDog()").As<std::shared_ptr<zoo::Animal>>(),
+    EXPECT_THROW(state.DoString("return Zoo.Keeper.GetDog()").As<std::shared_ptr<script::testing::Animal>>(),
                  common::InvalidCastException);
 }
 

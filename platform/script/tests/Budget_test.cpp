@@ -38,7 +38,7 @@ class BudgetTest : public ::testing::TestWithParam<bool> {
         script::ClearStopRequest();
     }
     // The error the code raises, or "" when it raises none.
-    std::string ErrorOf(const std::string& code) { return scripttest::ErrorOf(state_, code, "@game"); }
+    std::string ErrorOf(const std::string& code) { return script::testing::ErrorOf(state_, code, "@game"); }
 
     script::State state_;
     std::chrono::milliseconds previous_{};
@@ -119,7 +119,7 @@ class UnreachedTest : public ::testing::TestWithParam<Unreachable> {};
         if (c.atClose) {
             state.DoString(c.code);
         } else {
-            scripttest::ErrorOf(state, c.code, "@game");
+            script::testing::ErrorOf(state, c.code, "@game");
         }
     }
     std::fprintf(stderr, "went on after %lld ms\n",
@@ -149,11 +149,11 @@ TEST_F(MemoryBudgetTest, AnAllocationPastTheBudgetIsAScriptErrorAndTheStateGoesO
     script::SetMemoryBudget(std::size_t{32} << 20);
     const char* grow =
         "collectgarbage('stop') local t = {} for i = 1, 1e6 do t[i] = ('x'):rep(4096) .. i end";
-    EXPECT_EQ(scripttest::ErrorOf(state_, grow, "@game"), "not enough memory");
+    EXPECT_EQ(script::testing::ErrorOf(state_, grow, "@game"), "not enough memory");
     // What the call left is collected: the state has room again, with its collector running.
     // 128 MB of garbage, a string at a time: fits only while the collector runs.
     const char* churn = "local n = 0 for i = 1, 2048 do local s = ('y'):rep(64 * 1024 + i) n = n + #s end";
-    EXPECT_EQ(scripttest::ErrorOf(state_, churn, "@game"), "");
+    EXPECT_EQ(script::testing::ErrorOf(state_, churn, "@game"), "");
     // Caught by the script, the error is an ordinary one.
     EXPECT_EQ(state_.DoString("return select(2, pcall(string.rep, 'z', 64 * 1024 * 1024))").As<std::string>(),
               "not enough memory");

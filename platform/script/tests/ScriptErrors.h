@@ -4,7 +4,7 @@
 
 #include "script/State.h"
 
-namespace scripttest {
+namespace script::testing {
 
 // The error text of running `code` as the chunk `chunkName`, or "" when it raises none.
 inline std::string ErrorOf(script::State& state, const std::string& code, const std::string& chunkName) {
@@ -16,4 +16,4 @@ inline std::string ErrorOf(script::State& state, const std::string& code, const 
     return "";
 }
 
-}  // namespace scripttest
+}  // namespace script::testing

@@ -76,7 +76,7 @@ class Reports {
 };
 
 std::vector<script::RegisterFn> List() {
-    return {&script::Register<zoo::Lamp>, &script::Register<Relay>};
+    return {&script::Register<script::testing::Lamp>, &script::Register<Relay>};
 }
 
 class StateTest : public ::testing::Test {
@@ -222,8 +222,8 @@ TEST_F(StateTest, CallIfFunctionTellsManyNamesApart) {
 }
 
 TEST_F(StateTest, DestroyedObjectsTestAsNull) {
-    zoo::Lamp lamp;
-    zoo::Lamp::current = &lamp;
+    script::testing::Lamp lamp;
+    script::testing::Lamp::current = &lamp;
     state->DoString("lamp = Zoo.Lamp.Get() lamp:Switch()");
     EXPECT_TRUE(lamp.on);
     EXPECT_FALSE(state->DoString("return IsNull(lamp)").As<bool>());
@@ -240,7 +240,7 @@ TEST_F(StateTest, DestroyedObjectsTestAsNull) {
     }
     EXPECT_THROW(state->DoString("return lamp.on"), ScriptError);
     EXPECT_TRUE(lamp.on);
-    zoo::Lamp::current = nullptr;
+    script::testing::Lamp::current = nullptr;
 }
 
 TEST_F(StateTest, BridgesOfOneFunctionCompareEqual) {

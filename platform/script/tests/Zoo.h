@@ -7,7 +7,7 @@
 #include "script/Bind.h"
 #include "script/Convert.h"
 
-namespace zoo {
+namespace script::testing {
 
 class Animal {
   public:
@@ -133,9 +133,9 @@ class Keeper {
     }
 };
 
-}  // namespace zoo
+}  // namespace script::testing
 
-namespace zoo {
+namespace script::testing {
 
 // An object that can die while scripts hold it, like a scene object.
 class Lamp {
@@ -154,12 +154,12 @@ class Lamp {
     }
 };
 
-}  // namespace zoo
+}  // namespace script::testing
 
 template <>
-struct script::Holding<zoo::Lamp> {
+struct script::Holding<script::testing::Lamp> {
     using Held = std::shared_ptr<bool>;
-    static Held Hold(zoo::Lamp* p) { return p->alive; }
+    static Held Hold(script::testing::Lamp* p) { return p->alive; }
     static bool Alive(const Held& h) { return *h; }
     static constexpr bool kTracked = true;
 };

@@ -2,17 +2,17 @@
 // one loads stays within the caps plus a small constant.
 #include <algorithm>
 
-#include "../EngineFixture.h"
-#include "../TestFiles.h"
-#include "../TestZip.h"
 #include "Counting.h"
+#include "engine/testing/EngineFixture.h"
+#include "engine/testing/TestFiles.h"
+#include "engine/testing/TestZip.h"
 
 namespace {
 
 using namespace engine;
+using engine::testing::Entries;
 using enginememory::g_current;
 using enginememory::g_peak;
-using enginetest::Entries;
 
 constexpr std::uint64_t kCap = 1 << 20;         // the bundle, and its entries inflated together
 constexpr std::uint64_t kEntryCap = 256 << 10;  // one entry inflated
@@ -30,9 +30,9 @@ void DeclareSize(std::vector<std::uint8_t>& zip, std::uint32_t size) {
     patch("PK\x01\x02", 24);
 }
 
-class HostileBundles : public enginetest::EngineTest {
+class HostileBundles : public engine::testing::EngineTest {
   protected:
-    enginetest::TempFolder files;
+    engine::testing::TempFolder files;
 };
 
 TEST_F(HostileBundles, PeakMemoryStaysWithinTheCaps) {
@@ -51,14 +51,14 @@ TEST_F(HostileBundles, PeakMemoryStaysWithinTheCaps) {
          "is larger than 1048576 bytes"},
         {"an entry over its cap",
          [&](const std::string& p) {
-             enginetest::MakeZip({{"big.txt", zeros4M}}, p);
+             engine::testing::MakeZip({{"big.txt", zeros4M}}, p);
          },
          "more than the cap of 262144"},
-        {"entries together over the cap", [&](const std::string& p) { enginetest::MakeZip(many, p); },
+        {"entries together over the cap", [&](const std::string& p) { engine::testing::MakeZip(many, p); },
          "the entries inflate to more than the cap of 1048576 bytes"},
         {"an entry lying about its size",
          [&](const std::string& p) {
-             auto zip = enginetest::MakeZip({{"liar.txt", zeros4M}}, p);
+             auto zip = engine::testing::MakeZip({{"liar.txt", zeros4M}}, p);
              DeclareSize(zip, 1000);
              std::ofstream(p, std::ios::binary)
                  .write(reinterpret_cast<const char*>(zip.data()), static_cast<std::streamsize>(zip.size()));
@@ -66,7 +66,7 @@ TEST_F(HostileBundles, PeakMemoryStaysWithinTheCaps) {
          "liar.txt: corrupt entry"},
         {"within the caps",
          [&](const std::string& p) {
-             enginetest::MakeZip({{"a.txt", zeros200K}, {"b.txt", zeros200K}, {"c.txt", zeros200K}}, p);
+             engine::testing::MakeZip({{"a.txt", zeros200K}, {"b.txt", zeros200K}, {"c.txt", zeros200K}}, p);
          },
          nullptr},
     };

@@ -1,6 +1,6 @@
 // A steady frame allocates nothing, however many behaviours it dispatches.
-#include "../EngineFixture.h"
 #include "Counting.h"
+#include "engine/testing/EngineFixture.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ struct AllHooks : Ticks {
 };
 struct Idle : Behaviour {};
 
-class SteadyFrames : public enginetest::EngineTest {};
+class SteadyFrames : public engine::testing::EngineTest {};
 
 TEST_F(SteadyFrames, AllocateNothingFromTenToTenThousandBehaviours) {
     for (int n : {10, 100, 1000, 10000}) {

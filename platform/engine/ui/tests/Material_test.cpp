@@ -3,8 +3,8 @@
 #include <engine/ComponentRegistry.h>
 #include <engine/SceneManager.h>
 
-#include "../../tests/TestFiles.h"
 #include "UITest.h"
+#include "engine/testing/TestFiles.h"
 
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
@@ -153,7 +153,7 @@ TEST_F(RenderTest, UIComponentsAreCreatableByScriptNameWithSceneFields) {
 
 TEST_F(RenderTest, ScenesNameMaterialFilesAsAssets) {
     engine::RegisterUIComponents();
-    enginetest::TempFolder files;
+    engine::testing::TempFolder files;
     files.Write("Outline.material.json",
                 R"({"mainTextureOffset": [0.5, 0], "mainTextureScale": {"x": 0.25, "y": 0.5},
         "renderQueue": 3000, "colors": {"_TintColor": [1, 0, 0, 0.5], "_Color": [0, 1, 0, 1]}})");

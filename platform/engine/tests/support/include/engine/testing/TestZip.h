@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace enginetest {
+namespace engine::testing {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
@@ -28,4 +28,4 @@ inline std::vector<std::uint8_t> MakeZip(const Entries& entries, const std::stri
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace enginetest
+}  // namespace engine::testing

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-namespace enginetest {
+namespace engine::testing {
 
 class TempFolder {
   public:
@@ -33,4 +33,4 @@ class TempFolder {
     std::filesystem::path path_;
 };
 
-}  // namespace enginetest
+}  // namespace engine::testing

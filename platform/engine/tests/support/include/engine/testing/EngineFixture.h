@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace enginetest {
+namespace engine::testing {
 
 // A clean world with a virtual clock for every test.
 class EngineTest : public ::testing::Test {
@@ -53,4 +53,4 @@ class Recorder : public engine::Behaviour {
     void OnApplicationQuit() override { Note("Quit"); }
 };
 
-}  // namespace enginetest
+}  // namespace engine::testing
