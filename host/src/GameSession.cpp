@@ -6,6 +6,7 @@
 
 #include "common/Errors.h"
 #include "common/Format.h"
+#include "common/Reporting.h"
 #include "common/Value.h"
 #include "framework/HostLog.h"
 #include "framework/NetMsgDispatcher.h"
@@ -200,19 +201,23 @@ void GameSession::OnLoadGameSceneComplete(const engine::Scene& scene, engine::Lo
 
 void GameSession::OnUnloadGameSceneComplete(const engine::Scene& scene) {
     framework::HostLog::Info("OnUnloadGameSceneComplete :" + scene.name());
-    try {
-        Messenger::Cleanup();
-        framework::HostLog::Info("OnLoadGameSceneComplete ----001");
-        gameController.Reset();
-        Lua::DestoryInstance();
-        framework::HostLog::Info("OnLoadGameSceneComplete ----002");
-        EnableAutoreleaseAssets();
-        framework::HostLog::Info("OnLoadGameSceneComplete ----003");
-    } catch (const std::exception& e) {
-        framework::HostLog::Error("OnUnloadGameSceneComplete exp", e);
-    } catch (...) {
-        framework::HostLog::Error("OnUnloadGameSceneComplete exp\nunknown error");
-    }
+    common::RunReporting(
+        [&] {
+            Messenger::Cleanup();
+            framework::HostLog::Info("OnLoadGameSceneComplete ----001");
+            gameController.Reset();
+            Lua::DestoryInstance();
+            framework::HostLog::Info("OnLoadGameSceneComplete ----002");
+            EnableAutoreleaseAssets();
+            framework::HostLog::Info("OnLoadGameSceneComplete ----003");
+        },
+        [](const std::exception* e) {
+            if (e != nullptr) {
+                framework::HostLog::Error("OnUnloadGameSceneComplete exp", *e);
+            } else {
+                framework::HostLog::Error("OnUnloadGameSceneComplete exp\nunknown error");
+            }
+        });
     framework::HostLog::Info("OnUnloadGameSceneComplete Finish:" + scene.name());
 }
 

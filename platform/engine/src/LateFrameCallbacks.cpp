@@ -33,15 +33,7 @@ void LateFrameCallbacks::Clear() {
 void LateFrameCallbacks::Run() {
     ++depth_;
     const std::size_t n = list_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        try {
-            list_[i].f();
-        } catch (const std::exception& e) {
-            Debug::LogException(e);
-        } catch (...) {
-            Debug::LogError("unknown exception in a late-frame callback");
-        }
-    }
+    for (std::size_t i = 0; i < n; ++i) LogWhatItThrows("a late-frame callback", [&] { list_[i].f(); });
     if (--depth_ > 0) return;
     if (removed_) {
         std::erase_if(list_, [](const auto& e) { return e.removed; });

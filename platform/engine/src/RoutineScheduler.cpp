@@ -42,13 +42,8 @@ void RoutineScheduler::Resume(Entry* e, int frameCount, double time) {
     auto& promise = e->frame.promise();
     if (promise.error) {
         const Object* context = e->stopped ? nullptr : e->owner->sceneObject().Get();
-        try {
-            std::rethrow_exception(promise.error);
-        } catch (const std::exception& ex) {
-            Debug::LogException(ex, context);
-        } catch (...) {
-            Debug::LogError("unknown exception in a routine", context);
-        }
+        LogWhatItThrows(
+            "a routine", [&] { std::rethrow_exception(promise.error); }, [&] { return context; });
         promise.error = nullptr;
     }
     if (e->stopped || e->frame.done()) {

@@ -387,19 +387,10 @@ void World::RunHook() {
         Behaviour* b = list[i];
         if (!b || !b->started_ || !b->enableDelivered_) continue;
         const std::uint64_t freed = freed_;
-        try {
-            (b->*Hook)();
-        } catch (...) {
-            // The hook may have destroyed its own object at once: then the entry has no context.
-            SceneObject* context = freed_ == freed ? b->owner_ : nullptr;
-            try {
-                throw;
-            } catch (const std::exception& e) {
-                Debug::LogException(e, context);
-            } catch (...) {
-                Debug::LogError("unknown exception in a component hook", context);
-            }
-        }
+        // The hook may have destroyed its own object at once: then the entry has no context.
+        LogWhatItThrows(
+            "a component hook", [&] { (b->*Hook)(); },
+            [&]() -> const Object* { return freed_ == freed ? b->owner_ : nullptr; });
     }
 }
 

@@ -230,13 +230,7 @@ void CallHook(Behaviour* b, F&& f) {
     const auto context = [&]() -> SceneObject* {
         return World::Get().freedCount() == freed ? b->sceneObject().Get() : nullptr;
     };
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Debug::LogException(e, context());
-    } catch (...) {
-        Debug::LogError("unknown exception in a component hook", context());
-    }
+    LogWhatItThrows("a component hook", f, context);
 }
 
 template <class F>
@@ -256,15 +250,7 @@ void World::WalkTree(SceneObject* root, F&& f) {
 template <class... Args>
 void Subscribers<Args...>::Raise(Args... args) {
     auto copy = list_;  // a subscriber may add or remove others
-    for (auto& [id, f] : copy) {
-        try {
-            f(args...);
-        } catch (const std::exception& e) {
-            Debug::LogException(e);
-        } catch (...) {
-            Debug::LogError("unknown exception in a scene event subscriber");
-        }
-    }
+    for (auto& [id, f] : copy) LogWhatItThrows("a scene event subscriber", [&] { f(args...); });
 }
 
 }  // namespace engine::detail

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Reporting.h"
+
 namespace engine {
 
 class Object;
@@ -67,5 +69,25 @@ class LogCapture {
     std::vector<Entry> entries_;
     Debug::Sink previous_;
 };
+
+// Runs `work` and writes what it throws to the error log: a std::exception as it is, anything
+// else as "unknown exception in <what>", against the object that `context()` gives, asked only
+// after the throw (the work may have destroyed the object it ran for).
+template <class Work, class Context>
+void LogWhatItThrows(std::string_view what, Work&& work, Context&& context) {
+    common::RunReporting(work, [&](const std::exception* e) {
+        const Object* at = context();
+        if (e != nullptr) {
+            Debug::LogException(*e, at);
+        } else {
+            Debug::LogError("unknown exception in " + std::string(what), at);
+        }
+    });
+}
+
+template <class Work>
+void LogWhatItThrows(std::string_view what, Work&& work) {
+    LogWhatItThrows(what, work, [] { return static_cast<const Object*>(nullptr); });
+}
 
 }  // namespace engine
