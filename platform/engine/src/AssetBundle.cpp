@@ -83,7 +83,7 @@ struct AssetBundle::Impl {
         if (e.loaded) return e.loaded;
         auto bytes = Read(e);
         std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        auto& w = World::Get();
+        auto& w = World::Instance();
         switch (e.kind) {
             case EntryKind::Text:
                 e.loaded = Handle<Object>(w.OwnAsset(std::make_unique<TextAsset>(e.name, std::move(bytes))));
@@ -261,7 +261,7 @@ class CreateStep final : public detail::Stepper {
             BundleAccess::Fail(*req_, *why);
             return true;
         }
-        auto& w = World::Get();
+        auto& w = World::Instance();
         auto* bundle = static_cast<AssetBundle*>(w.OwnAsset(std::make_unique<AssetBundle>(std::move(impl))));
         bundle->SetName(detail::LastSegment(path_));
         w.AddBundle(bundle);
@@ -272,7 +272,7 @@ class CreateStep final : public detail::Stepper {
   private:
     std::optional<std::string> ReadForAFrame(std::vector<std::uint8_t>& bytes) {
         constexpr std::size_t kChunk = 1 << 20;
-        const IClock& clock = World::Get().clock();
+        const IClock& clock = World::Instance().clock();
         const double start = clock.Seconds();
         do {
             if (auto why = file_.ReadSome(bytes, kChunk)) return why;
@@ -302,7 +302,7 @@ class LoadAllStep final : public detail::Stepper {
             return true;
         }
         auto& entries = b->impl().entries;
-        const IClock& clock = World::Get().clock();
+        const IClock& clock = World::Instance().clock();
         const double start = clock.Seconds();
         try {
             // At least one asset per frame, then as many as the frame's budget allows.
@@ -351,7 +351,7 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const s
                                                                          BytesCheck check,
                                                                          AssetBundleSettings settings) {
     auto req = std::make_shared<AssetBundleCreateRequest>();
-    World::Get().AddOperation(std::make_shared<CreateStep>(req, path, std::move(check), true, settings));
+    World::Instance().AddOperation(std::make_shared<CreateStep>(req, path, std::move(check), true, settings));
     return req;
 }
 
@@ -360,20 +360,20 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromMemoryAsync(std::
                                                                            AssetBundleSettings settings) {
     auto req = std::make_shared<AssetBundleCreateRequest>();
     *BundleAccess::Bytes(*req) = std::move(bytes);
-    World::Get().AddOperation(
+    World::Instance().AddOperation(
         std::make_shared<CreateStep>(req, std::move(origin), BytesCheck{}, false, settings));
     return req;
 }
 
 std::vector<Handle<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() {
     std::vector<Handle<AssetBundle>> out;
-    for (AssetBundle* b : World::Get().bundles()) out.emplace_back(b);
+    for (AssetBundle* b : World::Instance().bundles()) out.emplace_back(b);
     return out;
 }
 
 std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAllAssetsAsync() {
     auto req = std::make_shared<AssetBundleRequest>();
-    World::Get().AddOperation(std::make_shared<LoadAllStep>(req, Handle<AssetBundle>(this)));
+    World::Instance().AddOperation(std::make_shared<LoadAllStep>(req, Handle<AssetBundle>(this)));
     return req;
 }
 
@@ -426,7 +426,7 @@ std::optional<SceneFile> AssetBundle::FindScene(const std::string& sceneName) co
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
-    auto& w = World::Get();
+    auto& w = World::Instance();
     if (unloadAllLoadedObjects)
         for (auto& e : impl_->entries)
             if (e.loaded) Object::DestroyImmediate(e.loaded);

@@ -18,7 +18,7 @@ Handle<Object> AdoptAsset(std::unique_ptr<Object> asset) {
     if (!asset) throw common::ArgumentNullException("asset");
     if (dynamic_cast<SceneObject*>(asset.get()) || dynamic_cast<Component*>(asset.get()))
         throw common::ArgumentException("scene objects and components are not loose assets");
-    return Handle<Object>(World::Get().OwnAsset(std::move(asset)));
+    return Handle<Object>(World::Instance().OwnAsset(std::move(asset)));
 }
 
 namespace {
@@ -79,15 +79,15 @@ const std::string& Template::origin() const {
 // ---- Resources ----------------------------------------------------------------------------
 
 void Resources::SetFolder(std::string folder) {
-    World::Get().SetResourcesFolder(std::move(folder));
+    World::Instance().SetResourcesFolder(std::move(folder));
 }
 
 std::string Resources::folder() {
-    return World::Get().resourcesFolder();
+    return World::Instance().resourcesFolder();
 }
 
 Handle<Object> Resources::Load(std::string_view path) {
-    auto& w = World::Get();
+    auto& w = World::Instance();
     if (!common::IsSafeRelativePath(path)) return {};
     std::string key(path);
     if (Handle<Object> cached = w.CachedResource(key)) return cached;

@@ -7,7 +7,7 @@ namespace engine {
 using detail::World;
 
 Behaviour::~Behaviour() {
-    auto& w = World::Get();
+    auto& w = World::Instance();
     w.UnregisterBehaviour(this);
     w.StopRoutinesOf(this);
 }
@@ -15,7 +15,7 @@ Behaviour::~Behaviour() {
 void Behaviour::SetEnabled(bool value) {
     if (enabled_ == value) return;
     enabled_ = value;
-    if (!World::Get().isBuilding()) World::Get().Sync(this);
+    if (!World::Instance().isBuilding()) World::Instance().Sync(this);
 }
 
 bool Behaviour::isActiveAndEnabled() const {
@@ -24,15 +24,15 @@ bool Behaviour::isActiveAndEnabled() const {
 
 RoutineRef Behaviour::StartRoutine(Routine routine) {
     if (!IsAlive()) throw common::NullReferenceException();
-    return World::Get().StartRoutine(this, std::move(routine));
+    return World::Instance().StartRoutine(this, std::move(routine));
 }
 
 void Behaviour::StopRoutine(RoutineRef routine) {
-    World::Get().StopRoutine(this, routine);
+    World::Instance().StopRoutine(this, routine);
 }
 
 void Behaviour::StopAllRoutines() {
-    World::Get().StopRoutinesOf(this);
+    World::Instance().StopRoutinesOf(this);
 }
 
 }  // namespace engine

@@ -149,7 +149,7 @@ class Builder final : public FieldContext {
     explicit Builder(const Description& d) : desc_(d) {}
 
     SceneObject* Make(const ObjectDesc& od, const std::shared_ptr<SceneData>& scene, Transform* parent) {
-        auto& w = World::Get();
+        auto& w = World::Instance();
         SceneObject* go = w.NewObject(od.name, scene);
         if (!root_) root_ = go;
         made_.emplace_back(go);
@@ -190,7 +190,7 @@ class Builder final : public FieldContext {
     Handle<Object> FindAsset(const std::string& name, const std::function<bool(Object&)>& accept) override;
 
     void Abandon() {
-        auto& w = World::Get();
+        auto& w = World::Instance();
         for (auto& h : made_)
             if (SceneObject* go = h.Get(); go && !go->transformRef().parent().Get()) w.DestroyObjectNow(go);
         for (auto& h : made_)
@@ -214,9 +214,9 @@ class Builder final : public FieldContext {
 Handle<Object> Builder::FindAsset(const std::string& name, const std::function<bool(Object&)>& accept) {
     if (AssetBundle* own = desc_.bundle.Get())
         if (auto h = FindBundleAsset(*own, name, accept)) return h;
-    for (AssetBundle* b : World::Get().bundles())
+    for (AssetBundle* b : World::Instance().bundles())
         if (auto h = FindBundleAsset(*b, name, accept)) return h;
-    if (!World::Get().resourcesFolder().empty()) {
+    if (!World::Instance().resourcesFolder().empty()) {
         Handle<Object> h = Resources::Load(name);
         if (h && accept(*h)) return h;
     }
@@ -275,7 +275,7 @@ std::unique_ptr<Sprite> ParseSprite(std::string_view text, const std::string& or
 
 std::vector<SceneObject*> Build(const Description& d, const std::shared_ptr<SceneData>& scene,
                                 Transform* parent) {
-    auto& w = World::Get();
+    auto& w = World::Instance();
     Builder b(d);
     std::vector<SceneObject*> roots;
     w.BeginBuild();
@@ -292,7 +292,7 @@ std::vector<SceneObject*> Build(const Description& d, const std::shared_ptr<Scen
 }
 
 Handle<SceneObject> InstantiateTemplate(const Template& t, Transform* parent) {
-    auto& w = World::Get();
+    auto& w = World::Instance();
     std::shared_ptr<SceneData> scene = parent ? parent->sceneObject()->scene().data() : w.activeScene();
     SceneObject* root = Build(*t.description(), scene, parent).front();
     w.WakeTree(root);

@@ -7,7 +7,7 @@ namespace engine {
 
 std::shared_ptr<VirtualClock> ResetForTests() {
     auto clock = std::make_shared<VirtualClock>();
-    auto& w = detail::World::Get();
+    auto& w = detail::World::Instance();
     w.Reset();
     w.InstallClock(clock);
     Random::InitState(0);

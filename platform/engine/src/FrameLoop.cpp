@@ -7,28 +7,28 @@ namespace engine {
 using detail::World;
 
 void FrameLoop::Step() {
-    World::Get().Step();
+    World::Instance().Step();
 }
 
 void FrameLoop::Pause(bool paused) {
-    World::Get().DeliverPause(paused);
+    World::Instance().DeliverPause(paused);
 }
 void FrameLoop::Focus(bool focused) {
-    World::Get().DeliverFocus(focused);
+    World::Instance().DeliverFocus(focused);
 }
 void FrameLoop::Quit() {
-    World::Get().DeliverQuit();
+    World::Instance().DeliverQuit();
 }
 bool FrameLoop::isQuitting() {
-    return World::Get().isQuitting();
+    return World::Instance().isQuitting();
 }
 
 int FrameLoop::AddLateFrameCallback(std::function<void()> callback) {
-    return World::Get().lateFrame().Add(std::move(callback));
+    return World::Instance().lateFrame().Add(std::move(callback));
 }
 
 void FrameLoop::RemoveLateFrameCallback(int id) {
-    World::Get().lateFrame().Remove(id);
+    World::Instance().lateFrame().Remove(id);
 }
 
 }  // namespace engine

@@ -28,11 +28,11 @@ void Object::Destroy(const Handle<Object>& obj) {
         if (go->destroyQueued_) return;
         go->destroyQueued_ = true;
     }
-    World::Get().QueueDestroy(obj);
+    World::Instance().QueueDestroy(obj);
 }
 
 void Object::DestroyImmediate(const Handle<Object>& obj) {
-    if (Object* o = obj.Get()) World::Get().DestroyNow(o);
+    if (Object* o = obj.Get()) World::Instance().DestroyNow(o);
 }
 
 void Object::KeepAcrossScenes(const Handle<Object>& obj) {
@@ -43,7 +43,7 @@ void Object::KeepAcrossScenes(const Handle<Object>& obj) {
     Transform* root = &go->transformRef();
     while (root->parent().Get()) root = root->parent().Get();
     SceneObject* top = root->sceneObject().Get();
-    auto& w = World::Get();
+    auto& w = World::Instance();
     if (top->scene().data() == w.keptScene()) return;
     w.RemoveRoot(top);
     w.SetScene(top, w.keptScene());
@@ -81,7 +81,7 @@ bool DeeperThan(Transform& root, int limit) {
 
 SceneObject* CloneTree(SceneObject& src, Transform* parent, TreeCopyMap& map,
                        std::vector<CopiedComponent>& copied) {
-    auto& w = World::Get();
+    auto& w = World::Instance();
     std::shared_ptr<detail::SceneData> scene =
         parent ? parent->sceneObject()->scene().data() : w.activeScene();
     SceneObject* copy = w.NewObject(src.GetName(), scene);
@@ -126,7 +126,7 @@ Handle<SceneObject> Object::Instantiate(const Handle<Object>& original, const Ha
         throw common::InvalidOperationException("'" + src->GetName() +
                                                 "' cannot be copied: its objects are nested deeper than " +
                                                 std::to_string(detail::kMaxObjectDepth) + " levels");
-    auto& w = World::Get();
+    auto& w = World::Instance();
     TreeCopyMap map;
     std::vector<CopiedComponent> copied;
     SceneObject* copy = nullptr;

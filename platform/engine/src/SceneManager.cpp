@@ -22,7 +22,7 @@ std::optional<SceneFile> FolderSceneSource::Find(const std::string& sceneName) {
 }
 
 std::optional<SceneFile> LoadedBundlesSceneSource::Find(const std::string& sceneName) {
-    for (AssetBundle* b : World::Get().bundles())
+    for (AssetBundle* b : World::Instance().bundles())
         if (auto f = b->FindScene(sceneName)) return f;
     return std::nullopt;
 }
@@ -37,7 +37,7 @@ class SceneLoad final : public AsyncOperation, public detail::Stepper {
         : name_(std::move(name)), file_(std::move(file)), mode_(mode) {}
 
     bool Step() override {
-        auto& w = World::Get();
+        auto& w = World::Instance();
         try {
             switch (stage_++) {
                 case 0:
@@ -76,7 +76,7 @@ class SceneUnload final : public AsyncOperation, public detail::Stepper {
   public:
     explicit SceneUnload(std::shared_ptr<SceneData> scene) : scene_(std::move(scene)) {}
     bool Step() override {
-        if (scene_->loaded) World::Get().UnloadScene(scene_);
+        if (scene_->loaded) World::Instance().UnloadScene(scene_);
         progress_ = 1;
         done_ = true;
         return true;
@@ -89,33 +89,33 @@ class SceneUnload final : public AsyncOperation, public detail::Stepper {
 }  // namespace
 
 Scene SceneManager::GetActiveScene() {
-    return Scene(World::Get().activeScene());
+    return Scene(World::Instance().activeScene());
 }
 
 bool SceneManager::SetActiveScene(const Scene& scene) {
-    return World::Get().SetActiveScene(scene.data());
+    return World::Instance().SetActiveScene(scene.data());
 }
 
 int SceneManager::sceneCount() {
-    return static_cast<int>(World::Get().scenes().size());
+    return static_cast<int>(World::Instance().scenes().size());
 }
 
 Scene SceneManager::GetSceneAt(int index) {
-    const auto& s = World::Get().scenes();
+    const auto& s = World::Instance().scenes();
     if (index < 0 || index >= static_cast<int>(s.size()))
         throw common::ArgumentException("The scene index " + std::to_string(index) + " is out of range.");
     return Scene(s[static_cast<std::size_t>(index)]);
 }
 
 Scene SceneManager::GetSceneByName(const std::string& name) {
-    for (auto& s : World::Get().scenes())
+    for (auto& s : World::Instance().scenes())
         if (s->name == name || s->path == name) return Scene(s);
     return {};
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& sceneName,
                                                              LoadSceneMode mode) {
-    auto& w = World::Get();
+    auto& w = World::Instance();
     if (auto file = w.FindSceneFile(sceneName)) {
         auto op = std::make_shared<SceneLoad>(sceneName, std::move(*file), mode);
         w.AddOperation(op);
@@ -126,7 +126,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const Scene& scene) {
-    auto& w = World::Get();
+    auto& w = World::Instance();
     if (!scene.IsValid() || scene.data() == w.keptScene()) {
         Debug::LogError("Scene to unload is invalid");
         return nullptr;
@@ -145,24 +145,24 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const std::string
 }
 
 int SceneManager::AddSceneLoaded(std::function<void(Scene, LoadSceneMode)> handler) {
-    return World::Get().sceneLoaded().Add(std::move(handler));
+    return World::Instance().sceneLoaded().Add(std::move(handler));
 }
 void SceneManager::RemoveSceneLoaded(int id) {
-    World::Get().sceneLoaded().Remove(id);
+    World::Instance().sceneLoaded().Remove(id);
 }
 int SceneManager::AddSceneUnloaded(std::function<void(Scene)> handler) {
-    return World::Get().sceneUnloaded().Add(std::move(handler));
+    return World::Instance().sceneUnloaded().Add(std::move(handler));
 }
 void SceneManager::RemoveSceneUnloaded(int id) {
-    World::Get().sceneUnloaded().Remove(id);
+    World::Instance().sceneUnloaded().Remove(id);
 }
 
 void SceneManager::AddSceneSource(std::shared_ptr<ISceneSource> source) {
     if (!source) throw common::ArgumentNullException("source");
-    World::Get().AddSceneSource(std::move(source));
+    World::Instance().AddSceneSource(std::move(source));
 }
 void SceneManager::ClearSceneSources() {
-    World::Get().ClearSceneSources();
+    World::Instance().ClearSceneSources();
 }
 
 }  // namespace engine

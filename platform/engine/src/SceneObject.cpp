@@ -24,7 +24,7 @@ SceneObject::~SceneObject() {
 }
 
 Handle<SceneObject> SceneObject::Create(std::string name) {
-    auto& w = World::Get();
+    auto& w = World::Instance();
     return Handle<SceneObject>(w.NewObject(std::move(name), w.activeScene()));
 }
 
@@ -40,7 +40,7 @@ Handle<Component> SceneObject::GetComponentByName(std::string_view typeName) con
 }
 
 Handle<SceneObject> SceneObject::Find(std::string_view name) {
-    auto& w = World::Get();
+    auto& w = World::Instance();
     auto search = [&](const detail::SceneData& s) -> SceneObject* {
         SceneObject* hit = nullptr;
         for (SceneObject* root : s.roots) {
@@ -78,7 +78,7 @@ Handle<Transform> SceneObject::transform() const {
 void SceneObject::SetActive(bool value) {
     if (activeSelf_ == value) return;
     activeSelf_ = value;
-    World::Get().RefreshActive(this);
+    World::Instance().RefreshActive(this);
 }
 
 Scene SceneObject::scene() const {
@@ -100,7 +100,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
     raw->owner_ = this;
     components_.push_back(std::move(component));
     if (auto* b = dynamic_cast<Behaviour*>(raw)) {
-        auto& w = World::Get();
+        auto& w = World::Instance();
         w.RegisterBehaviour(b);
         if (!w.isBuilding()) w.Sync(b);
     }

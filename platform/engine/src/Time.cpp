@@ -35,48 +35,48 @@ std::int64_t VirtualClock::WallTicks() const {
 }
 
 std::int64_t Clock::NowTicks() {
-    return World::Get().clock().WallTicks();
+    return World::Instance().clock().WallTicks();
 }
 IClock& Clock::Current() {
-    return World::Get().clock();
+    return World::Instance().clock();
 }
 void Clock::Set(std::shared_ptr<IClock> clock) {
-    World::Get().InstallClock(std::move(clock));
+    World::Instance().InstallClock(std::move(clock));
 }
 
 float Time::time() {
-    return static_cast<float>(World::Get().frameTime().time);
+    return static_cast<float>(World::Instance().frameTime().time);
 }
 float Time::deltaTime() {
-    const auto& t = World::Get().frameTime();
+    const auto& t = World::Instance().frameTime();
     return t.inFixedStep ? t.fixedDelta : static_cast<float>(t.delta);
 }
 float Time::unscaledDeltaTime() {
-    return static_cast<float>(World::Get().frameTime().unscaledDelta);
+    return static_cast<float>(World::Instance().frameTime().unscaledDelta);
 }
 float Time::unscaledTime() {
-    return static_cast<float>(World::Get().frameTime().unscaledTime);
+    return static_cast<float>(World::Instance().frameTime().unscaledTime);
 }
 float Time::realtimeSinceStartup() {
-    auto& w = World::Get();
+    auto& w = World::Instance();
     return static_cast<float>(w.clock().Seconds() - w.frameTime().startSeconds);
 }
 float Time::timeScale() {
-    return World::Get().frameTime().timeScale;
+    return World::Instance().frameTime().timeScale;
 }
 void Time::SetTimeScale(float scale) {
     if (!(scale >= 0)) throw common::ArgumentOutOfRangeException("Time scale must be 0 or more.");
-    World::Get().SetTimeScale(scale);
+    World::Instance().SetTimeScale(scale);
 }
 int Time::frameCount() {
-    return World::Get().frameTime().frameCount;
+    return World::Instance().frameTime().frameCount;
 }
 float Time::fixedDeltaTime() {
-    return World::Get().frameTime().fixedDelta;
+    return World::Instance().frameTime().fixedDelta;
 }
 void Time::SetFixedDeltaTime(float seconds) {
     if (!(seconds > 0)) throw common::ArgumentOutOfRangeException("The fixed step must be above 0.");
-    World::Get().SetFixedDelta(seconds);
+    World::Instance().SetFixedDelta(seconds);
 }
 
 }  // namespace engine

@@ -24,7 +24,7 @@ void Transform::SetParent(const Handle<Transform>& parentHandle, bool worldPosit
         if (p == this)
             throw common::InvalidOperationException(
                 "a transform cannot become a child of itself or of its own child");
-    auto& w = World::Get();
+    auto& w = World::Instance();
     Vector3 worldPos = position();
     Quaternion worldRot = rotation();
     Vector3 worldScale = lossyScale();

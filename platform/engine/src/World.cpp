@@ -9,7 +9,7 @@
 
 namespace engine::detail {
 
-World& World::Get() {
+World& World::Instance() {
     static World world;
     return world;
 }

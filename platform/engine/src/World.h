@@ -71,7 +71,7 @@ struct FrameTime {
 
 class World {
   public:
-    static World& Get();
+    static World& Instance();
 
     World();
     ~World();
@@ -226,9 +226,9 @@ class World {
 // goes without a context instead of reading a behaviour that may be gone.
 template <class F>
 void CallHook(Behaviour* b, F&& f) {
-    const std::uint64_t freed = World::Get().freedCount();
+    const std::uint64_t freed = World::Instance().freedCount();
     const auto context = [&]() -> SceneObject* {
-        return World::Get().freedCount() == freed ? b->sceneObject().Get() : nullptr;
+        return World::Instance().freedCount() == freed ? b->sceneObject().Get() : nullptr;
     };
     LogWhatItThrows("a component hook", f, context);
 }
