@@ -10,15 +10,14 @@
 #include <numeric>
 #include <thread>
 
-#include <engine/ComponentRegistry.h>
-#include <engine/Engine.h>
-#include <engine/SceneManager.h>
-#include <engine/ui/UIComponents.h>
-
 #include "app/ExitStatus.h"
 #include "app/HotUpdateLayer.h"
 #include "app/Version.h"
 #include "common/Errors.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/Engine.h"
+#include "engine/SceneManager.h"
+#include "engine/ui/UIComponents.h"
 #include "exports/Api.h"
 #include "exports/ExportComponents.h"
 #include "exports/ScriptExportList.h"

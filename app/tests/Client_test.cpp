@@ -1,5 +1,3 @@
-#include <engine/Engine.h>
-#include <engine/SceneManager.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +14,8 @@
 #include "app/TrackingLog.h"
 #include "common/Errors.h"
 #include "common/testing/CaseName.h"
+#include "engine/Engine.h"
+#include "engine/SceneManager.h"
 #include "exports/Api.h"
 #include "framework/AppFolders.h"
 #include "framework/GuardedPrefs.h"

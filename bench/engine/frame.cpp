@@ -8,13 +8,13 @@
 // turns the baselines' virtual calls into a test of the target and the inlined increment, which
 // is no longer the work the frame does.
 #include <benchmark/benchmark.h>
-#include <engine/Engine.h>
 
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "support/Baseline.h"
 #include "support/CountedAllocations.h"
 #include "support/Interleave.h"

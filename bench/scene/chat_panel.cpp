@@ -2,9 +2,6 @@
 // by hand, in alternating rounds (support/Interleave.h), and the emoji cells' frame step with
 // its allocations per frame.
 #include <benchmark/benchmark.h>
-#include <engine/Engine.h>
-#include <engine/ui/Text.h>
-#include <engine/ui/UIComponents.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIComponents.h"
 #include "scene/ChatPanelBehaviour.h"
 #include "scene/ChatPanelEmoji.h"
 #include "scene/ChatPanelPhrase.h"

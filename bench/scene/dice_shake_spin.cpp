@@ -4,13 +4,13 @@
 // Rounds alternate (support/Interleave.h); "allocs_per_frame" counts the heap allocations of the
 // components' frames.
 #include <benchmark/benchmark.h>
-#include <engine/Engine.h>
-#include <engine/ui/Camera.h>
-#include <engine/ui/Image.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Image.h"
 #include "scene/LoadingRotate.h"
 #include "scene/MJ_ShaiZiControl.h"
 #include "scene/ShakeCamera.h"

@@ -6,11 +6,6 @@
 // "ratio" is the pass's time over the baseline's, "ns_per_glyph" and "ns_per_glyph_baseline"
 // their times per glyph, "allocs_per_pass" the allocations of one pass once warm.
 #include <benchmark/benchmark.h>
-#include <engine/Engine.h>
-#include <engine/Screen.h>
-#include <engine/ui/Canvas.h>
-#include <engine/ui/CanvasScaler.h>
-#include <engine/ui/Text.h>
 #include <support/Baseline.h>
 #include <support/CountedAllocations.h>
 #include <support/Interleave.h>
@@ -22,6 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
+#include "engine/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Text.h"
 #include "scene/DrazelTextOutLine_ymbar.h"
 
 namespace {

@@ -8,10 +8,10 @@
 // script destroying its caller, and follows __index tables. The "ratio" counters are the frame's
 // time over the baseline's.
 #include <benchmark/benchmark.h>
-#include <engine/Engine.h>
 
 #include <vector>
 
+#include "engine/Engine.h"
 #include "host/Lua.h"
 #include "host/LuaBehaviour.h"
 #include "script/Bind.h"

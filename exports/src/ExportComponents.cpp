@@ -1,10 +1,9 @@
 #include "exports/ExportComponents.h"
 
-#include <engine/ComponentRegistry.h>
-
 #include <functional>
 #include <string>
 
+#include "engine/ComponentRegistry.h"
 #include "exports/DebugTools.h"
 #include "exports/Gradients.h"
 #include "exports/HallCore.h"

@@ -1,7 +1,7 @@
 #include "exports/Relays.h"
 
-#include <engine/Time.h>
-#include <engine/Transform.h>
+#include "engine/Time.h"
+#include "engine/Transform.h"
 
 namespace exports {
 

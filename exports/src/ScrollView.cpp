@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include <engine/SceneObject.h>
+#include "engine/SceneObject.h"
 
 namespace UI {
 

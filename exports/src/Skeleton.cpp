@@ -1,10 +1,9 @@
 #include "exports/Skeleton.h"
 
-#include <engine/Time.h>
-
 #include <cmath>
 
 #include "common/Errors.h"
+#include "engine/Time.h"
 #include "framework/HostLog.h"
 
 namespace SkeletonKit {

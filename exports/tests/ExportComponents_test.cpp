@@ -1,10 +1,5 @@
 // The component classes of the export list in scene descriptions: each is known under its script
 // name with the fields a scene sets, and scripts reach the scene's component through its object.
-#include "exports/ExportComponents.h"
-
-#include <engine/ComponentRegistry.h>
-#include <engine/SceneManager.h>
-#include <engine/ui/UIComponents.h>
 #include <unistd.h>
 #include <lua.hpp>
 
@@ -13,6 +8,10 @@
 #include <string>
 
 #include "ExportsFixture.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/SceneManager.h"
+#include "engine/ui/UIComponents.h"
+#include "exports/ExportComponents.h"
 #include "framework/EngineLogSink.h"
 #include "framework/FrameworkComponents.h"
 #include "framework/GuardedPrefs.h"

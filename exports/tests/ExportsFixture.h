@@ -1,11 +1,11 @@
 #pragma once
 // A script state with the program's whole list registered, on a clean engine world.
-#include <engine/Engine.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "engine/Engine.h"
 #include "exports/ScriptExportList.h"
 #include "framework/LogCapture.h"
 #include "host/Lua.h"

@@ -1,10 +1,8 @@
 // Sprite atlases by name, gradients on UI meshes, skeleton state, and the small framework records.
 #include "exports/HallCore.h"
-
-#include <engine/SceneObject.h>
-#include <engine/ui/Text.h>
-
 #include "ExportsFixture.h"
+#include "engine/SceneObject.h"
+#include "engine/ui/Text.h"
 #include "exports/Gradients.h"
 #include "exports/Skeleton.h"
 

@@ -1,9 +1,7 @@
 // Relay components raise their script callbacks when the engine's events reach them.
 #include "exports/Relays.h"
-
-#include <engine/SceneObject.h>
-
 #include "ExportsFixture.h"
+#include "engine/SceneObject.h"
 
 namespace exports {
 namespace {

@@ -1,13 +1,11 @@
 // The program's list as scripts meet it: what each registration puts into the state and the
 // wrapper contract at the boundary.
-#include "exports/ScriptExportList.h"
-
-#include <engine/SceneObject.h>
-
 #include <string>
 #include <vector>
 
 #include "ExportsFixture.h"
+#include "engine/SceneObject.h"
+#include "exports/ScriptExportList.h"
 #include "exports/ScrollView.h"
 #include "host/HallLogicApi.h"
 #include "scene/ChatPanelBehaviour.h"

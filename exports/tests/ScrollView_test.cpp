@@ -1,9 +1,7 @@
 // The scroll list's data model: which items its cells show, and its render and scroll events.
 #include "exports/ScrollView.h"
-
-#include <engine/SceneObject.h>
-
 #include "ExportsFixture.h"
+#include "engine/SceneObject.h"
 
 namespace exports {
 namespace {

@@ -1,9 +1,7 @@
 // The tween core driven by the frame loop, as scripts use it.
 #include "tween/TweenHub.h"
-
-#include <engine/SceneObject.h>
-
 #include "ExportsFixture.h"
+#include "engine/SceneObject.h"
 
 namespace exports {
 namespace {

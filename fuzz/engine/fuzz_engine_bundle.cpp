@@ -1,8 +1,8 @@
 // Bundle bytes from anywhere: opening and loading every asset must fail cleanly or succeed.
-#include <engine/Engine.h>
-
 #include <cstdint>
 #include <vector>
+
+#include "engine/Engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static auto clock = engine::ResetForTests();

@@ -1,13 +1,14 @@
 // Scene descriptions from anywhere, as a bundle holds them: loading one fails cleanly (nothing of
 // it stays, the loaded scenes stay as they were) or succeeds and unloads again.
-#include <engine/ComponentRegistry.h>
-#include <engine/Engine.h>
 #include <zip.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "engine/ComponentRegistry.h"
+#include "engine/Engine.h"
 
 namespace {
 

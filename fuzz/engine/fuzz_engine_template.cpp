@@ -1,7 +1,4 @@
 // Template descriptions from anywhere: a bad one throws FormatException and leaves nothing.
-#include <engine/ComponentRegistry.h>
-#include <engine/Engine.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +6,9 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "engine/ComponentRegistry.h"
+#include "engine/Engine.h"
 
 namespace {
 struct Probe : engine::Behaviour {

@@ -1,12 +1,11 @@
 #include "host/BundleLoader.h"
 
-#include <engine/Debug.h>
-#include <engine/SceneObject.h>
-
 #include <charconv>
 #include <filesystem>
 
 #include "common/Errors.h"
+#include "engine/Debug.h"
+#include "engine/SceneObject.h"
 #include "framework/HostLog.h"
 #include "framework/ProgramSettings.h"
 #include "host/BundleSignature.h"

@@ -1,13 +1,12 @@
 #include "host/GameSession.h"
 
-#include <engine/Assets.h>
-#include <engine/Debug.h>
-#include <engine/SceneObject.h>
-
 #include "common/Errors.h"
 #include "common/Format.h"
 #include "common/Reporting.h"
 #include "common/Value.h"
+#include "engine/Assets.h"
+#include "engine/Debug.h"
+#include "engine/SceneObject.h"
 #include "framework/HostLog.h"
 #include "framework/NetMsgDispatcher.h"
 #include "host/BundleLoader.h"

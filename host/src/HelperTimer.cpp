@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include <engine/SceneObject.h>
-#include <engine/Time.h>
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
 
 namespace Kaltrin {
 

@@ -1,13 +1,12 @@
 #include "host/Lua.h"
 
-#include <engine/AssetBundle.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <vector>
 
 #include "common/Errors.h"
 #include "common/Files.h"
+#include "engine/AssetBundle.h"
 #include "framework/HostLog.h"
 #include "script/Bridge.h"
 

@@ -1,7 +1,6 @@
 #include "host/LuaActivity.h"
 
-#include <engine/Debug.h>
-
+#include "engine/Debug.h"
 #include "host/GameLoadResult.h"
 #include "host/GameSession.h"
 #include "host/PathManager.h"

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include <engine/Debug.h>
-
 #include "common/Format.h"
+#include "engine/Debug.h"
 #include "host/MessengerHelper.h"
 
 namespace Kaltrin {

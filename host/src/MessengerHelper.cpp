@@ -1,7 +1,6 @@
 #include "host/MessengerHelper.h"
 
-#include <engine/SceneObject.h>
-
+#include "engine/SceneObject.h"
 #include "host/Messenger.h"
 
 namespace Kaltrin {

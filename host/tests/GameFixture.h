@@ -2,8 +2,6 @@
 // A world for game-session tests: temporary folders, a signed bundle of a game written the way
 // the packer writes it, the engine's scene loader installed on the hall facade and the scene
 // notifications wired to the session, as the hot-update layer does.
-#include <engine/Engine.h>
-#include <engine/SceneManager.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -18,6 +16,8 @@
 #include <vector>
 
 #include "HostClasses.h"
+#include "engine/Engine.h"
+#include "engine/SceneManager.h"
 #include "framework/AppFolders.h"
 #include "framework/HostLog.h"
 #include "framework/LogCapture.h"

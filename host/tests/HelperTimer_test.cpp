@@ -1,11 +1,11 @@
-#include "host/HelperTimer.h"
-#include "host/ResetForTests.h"
-
-#include <engine/Engine.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "engine/Engine.h"
+#include "host/HelperTimer.h"
+#include "host/ResetForTests.h"
 
 namespace Kaltrin {
 namespace {
@@ -14,9 +14,7 @@ constexpr std::int64_t kTicks = engine::VirtualClock::kTicksPerSecond;
 
 class HelperTimerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        clock = ResetForTests();
-    }
+    void SetUp() override { clock = ResetForTests(); }
     void TearDown() override { ResetForTests(); }
 
     HelperTimer::Action Record(const std::string& tag) {

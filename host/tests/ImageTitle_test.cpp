@@ -1,6 +1,3 @@
-#include "host/ImageTitle.h"
-
-#include <engine/Engine.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +5,8 @@
 
 #include "HostClasses.h"
 #include "common/Errors.h"
+#include "engine/Engine.h"
+#include "host/ImageTitle.h"
 #include "host/Lua.h"
 #include "script/Error.h"
 

@@ -1,11 +1,11 @@
 // The hub as scripts use it.
-#include <engine/Engine.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <functional>
 
 #include "HostClasses.h"
+#include "engine/Engine.h"
 #include "host/Lua.h"
 #include "host/Messenger.h"
 #include "host/ResetForTests.h"

@@ -1,11 +1,10 @@
-#include "host/Messenger.h"
-
-#include <engine/Engine.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
+#include "host/Messenger.h"
 #include "host/MessengerHelper.h"
 #include "host/ResetForTests.h"
 
@@ -25,9 +24,7 @@ std::string MessageOf(F f) {
 
 class MessengerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        clock = ResetForTests();
-    }
+    void SetUp() override { clock = ResetForTests(); }
     void TearDown() override { ResetForTests(); }
 
     // A listener that records its tag and argument.

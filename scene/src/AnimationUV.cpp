@@ -1,8 +1,7 @@
 #include "scene/AnimationUV.h"
 
-#include <engine/Time.h>
-
 #include "RendererMaterial.h"
+#include "engine/Time.h"
 
 namespace scene {
 

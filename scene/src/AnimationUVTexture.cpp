@@ -1,10 +1,9 @@
 #include "scene/AnimationUVTexture.h"
 
-#include <engine/Time.h>
-
 #include <limits>
 
 #include "RendererMaterial.h"
+#include "engine/Time.h"
 
 namespace scene {
 

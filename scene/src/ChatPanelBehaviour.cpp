@@ -1,9 +1,8 @@
 #include "scene/ChatPanelBehaviour.h"
 
-#include <engine/Assets.h>
-#include <engine/Transform.h>
-
 #include "common/Errors.h"
+#include "engine/Assets.h"
+#include "engine/Transform.h"
 #include "scene/ChatPanelEmoji.h"
 #include "scene/ChatPanelPhrase.h"
 

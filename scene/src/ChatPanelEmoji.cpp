@@ -1,8 +1,8 @@
 #include "scene/ChatPanelEmoji.h"
 
-#include <engine/Time.h>
-
 #include <cmath>
+
+#include "engine/Time.h"
 
 namespace scene {
 

@@ -1,16 +1,16 @@
 #include "scene/DrazelTextOutLine_ymbar.h"
 
-#include <engine/SceneObject.h>
-#include <engine/Screen.h>
-#include <engine/Transform.h>
-#include <engine/ui/Canvas.h>
-#include <engine/ui/CanvasScaler.h>
-
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include "engine/SceneObject.h"
+#include "engine/Screen.h"
+#include "engine/Transform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
 
 namespace scene {
 

@@ -4,10 +4,9 @@
 #include <limits>
 #include <string>
 
-#include <engine/Time.h>
-#include <engine/Transform.h>
-
 #include "common/Format.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
 #include "host/HelperTimer.h"
 #include "host/ImageTitle.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // The texture animations look the renderer and its material up anew at every use, as the
 // renderer's material may change meanwhile.
-#include <engine/Component.h>
-#include <engine/SceneObject.h>
-#include <engine/ui/Renderer.h>
+#include "engine/Component.h"
+#include "engine/SceneObject.h"
+#include "engine/ui/Renderer.h"
 
 namespace scene::detail {
 

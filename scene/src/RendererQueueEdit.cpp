@@ -1,7 +1,7 @@
 #include "scene/RendererQueueEdit.h"
 
-#include <engine/SceneObject.h>
-#include <engine/ui/Renderer.h>
+#include "engine/SceneObject.h"
+#include "engine/ui/Renderer.h"
 
 namespace scene {
 

@@ -1,7 +1,6 @@
 #include "scene/SceneComponents.h"
 
-#include <engine/ComponentRegistry.h>
-
+#include "engine/ComponentRegistry.h"
 #include "scene/AnimationUV.h"
 #include "scene/AnimationUVTexture.h"
 #include "scene/ChatManageNJMJ.h"

@@ -1,7 +1,7 @@
 #include "scene/ShakeCamera.h"
 
-#include <engine/Random.h>
-#include <engine/Time.h>
+#include "engine/Random.h"
+#include "engine/Time.h"
 
 namespace scene {
 

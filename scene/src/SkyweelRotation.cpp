@@ -1,8 +1,8 @@
 #include "scene/SkyweelRotation.h"
 
-#include <engine/Math.h>
-#include <engine/Time.h>
-#include <engine/Transform.h>
+#include "engine/Math.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
 
 namespace scene {
 

@@ -1,7 +1,7 @@
 #include "scene/UVAnimation.h"
 
-#include <engine/SceneObject.h>
-#include <engine/Time.h>
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
 
 namespace scene {
 

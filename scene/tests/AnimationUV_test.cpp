@@ -1,9 +1,7 @@
 // The texture scroll: from the material's offset, every frame, without wrap-around.
 #include "scene/AnimationUV.h"
-
-#include <engine/Time.h>
-
 #include "RendererFixture.h"
+#include "engine/Time.h"
 
 namespace {
 

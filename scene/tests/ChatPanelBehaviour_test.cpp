@@ -1,7 +1,3 @@
-#include "scene/ChatPanelBehaviour.h"
-#include "common/testing/CaseName.h"
-
-#include <engine/ui/Text.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +9,9 @@
 #include <vector>
 
 #include "ChatFixture.h"
+#include "common/testing/CaseName.h"
+#include "engine/ui/Text.h"
+#include "scene/ChatPanelBehaviour.h"
 #include "scene/ChatPanelEmoji.h"
 #include "scene/ChatPanelPhrase.h"
 

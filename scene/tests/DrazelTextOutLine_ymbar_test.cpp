@@ -2,9 +2,9 @@
 // (outline_golden.py, in single precision), and its steps on the text element.
 #include "scene/DrazelTextOutLine_ymbar.h"
 
-#include <engine/ui/Canvas.h>
-#include <engine/ui/CanvasScaler.h>
-#include <engine/ui/Text.h>
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Text.h"
 
 #include <optional>
 #include <utility>

@@ -1,8 +1,7 @@
-#include "scene/LoadingRotate.h"
-
-#include <engine/Engine.h>
 #include <gtest/gtest.h>
 
+#include "engine/Engine.h"
+#include "scene/LoadingRotate.h"
 #include "scene/ResetForTests.h"
 
 namespace scene {

@@ -1,8 +1,3 @@
-#include "scene/MJ_ShaiZiControl.h"
-#include "common/testing/CaseName.h"
-
-#include <engine/Engine.h>
-#include <engine/ui/Image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,9 +10,13 @@
 
 #include "SceneClasses.h"
 #include "SceneFixture.h"
+#include "common/testing/CaseName.h"
+#include "engine/Engine.h"
+#include "engine/ui/Image.h"
 #include "host/HelperTimer.h"
 #include "host/ImageTitle.h"
 #include "host/Lua.h"
+#include "scene/MJ_ShaiZiControl.h"
 
 namespace scene {
 namespace {

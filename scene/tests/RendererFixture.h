@@ -1,13 +1,12 @@
 #pragma once
 // Scene component tests around a renderer: an object with a renderer over shared materials.
-#include <engine/Debug.h>
-#include <engine/ui/Material.h>
-#include <engine/ui/Renderer.h>
-
 #include <string>
 #include <vector>
 
 #include "SceneFixture.h"
+#include "engine/Debug.h"
+#include "engine/ui/Material.h"
+#include "engine/ui/Renderer.h"
 
 namespace scene::testing {
 

@@ -2,9 +2,6 @@
 // A clean world for scene component tests: every layer below reset, the engine on a virtual
 // clock, the settings store in a temporary folder, and the UI and scene components
 // registered for descriptions.
-#include <engine/ComponentRegistry.h>
-#include <engine/Engine.h>
-#include <engine/ui/UIComponents.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/ComponentRegistry.h"
+#include "engine/Engine.h"
+#include "engine/ui/UIComponents.h"
 #include "framework/GuardedPrefs.h"
 #include "host/HallLogicApi.h"
 #include "host/Messenger.h"

@@ -1,8 +1,8 @@
 #include "scene/ShakeCamera.h"
 
-#include <engine/Engine.h>
-#include <engine/ui/Camera.h>
 #include <gtest/gtest.h>
+#include "engine/Engine.h"
+#include "engine/ui/Camera.h"
 
 #include "SceneClasses.h"
 #include "host/Lua.h"

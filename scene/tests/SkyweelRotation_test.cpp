@@ -1,9 +1,8 @@
-#include "scene/SkyweelRotation.h"
-
-#include <engine/Engine.h>
 #include <gtest/gtest.h>
 
+#include "engine/Engine.h"
 #include "scene/ResetForTests.h"
+#include "scene/SkyweelRotation.h"
 
 namespace scene {
 namespace {

@@ -1,10 +1,8 @@
 // The wrapping scroll: its tint at creation, its start values, one correction a frame, its time
 // source, and its material instance dying with it.
 #include "scene/UVAnimation.h"
-
-#include <engine/Time.h>
-
 #include "RendererFixture.h"
+#include "engine/Time.h"
 
 namespace {
 

@@ -5,10 +5,9 @@
 #include <memory>
 #include <string>
 
-#include <engine/Scene.h>
-#include <engine/SceneManager.h>
-
 #include "common/Value.h"
+#include "engine/Scene.h"
+#include "engine/SceneManager.h"
 #include "host/HallLogicApi.h"
 
 namespace app {

@@ -1,11 +1,12 @@
 // Uses three layers through the installed package: the formatter, the export list and a script
 // state that reaches a class on it.
-#include <common/Format.h>
 #include <exports/ScriptExportList.h>
 #include <script/State.h>
 #include <lua.hpp>
 
 #include <iostream>
+
+#include "common/Format.h"
 
 int main() {
     exports::ScriptExportList::Add();

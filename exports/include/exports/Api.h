@@ -3,15 +3,14 @@
 // platform and channel flags, and the phone services. This headless client has no web view,
 // vibration or picture sharing: those members record what was asked, say on the log that nothing
 // was done, and act on nothing.
-#include <engine/Math.h>
-#include <engine/Transform.h>
-#include <engine/ui/Graphic.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "engine/Math.h"
+#include "engine/Transform.h"
+#include "engine/ui/Graphic.h"
 #include "tween/TweenHub.h"
 
 namespace Kaltrin {

@@ -1,11 +1,10 @@
 #pragma once
 // What the script debugger shows of one value: its name, type, text and whether it is a plain
 // value (nil, boolean, number or text) rather than something to open (a table, function, object).
-#include <engine/Behaviour.h>
-
 #include <string>
 
 #include "common/Value.h"
+#include "engine/Behaviour.h"
 
 namespace exports {
 

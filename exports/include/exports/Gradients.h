@@ -1,9 +1,9 @@
 #pragma once
 // Gradient mesh effects: each vertex's colour is multiplied by the gradient's colour at its place
 // within the element's extent (bottom to top, or left to right).
-#include <engine/Math.h>
-#include <engine/ui/BaseMeshEffect.h>
-#include <engine/ui/VertexStream.h>
+#include "engine/Math.h"
+#include "engine/ui/BaseMeshEffect.h"
+#include "engine/ui/VertexStream.h"
 
 namespace exports {
 

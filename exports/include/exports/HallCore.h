@@ -1,14 +1,14 @@
 #pragma once
 // The hall framework's records and sprite helpers for scripts: sprite atlases by name, the signed-in
 // user's record, the network message record, channel helpers, the hall's message ids.
-#include <engine/Assets.h>
-#include <engine/Behaviour.h>
-#include <engine/ui/Image.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/Assets.h"
+#include "engine/Behaviour.h"
+#include "engine/ui/Image.h"
 
 namespace HallCore {
 

@@ -3,12 +3,12 @@
 // callback set for an engine event when that event reaches it. The engine's event system calls the
 // On... entry points (the headless engine has none of its own: tests and the program call them as
 // a tap would). A callback may destroy its own object: the relay calls a copy of the callback.
-#include <engine/Behaviour.h>
-#include <engine/Math.h>
-#include <engine/SceneObject.h>
-
 #include <functional>
 #include <utility>
+
+#include "engine/Behaviour.h"
+#include "engine/Math.h"
+#include "engine/SceneObject.h"
 
 namespace exports {
 

@@ -3,14 +3,13 @@
 // a viewport of `viewSize`, through as many cells (the children of its object) as fit at once.
 // Whenever the visible items change, each cell shown is handed with its item's index to the
 // item-render event, whose listeners fill it; the scroll event reports the normalised position.
-#include <engine/Behaviour.h>
-#include <engine/Math.h>
-#include <engine/Transform.h>
-#include <engine/ui/UIEvent.h>
-
 #include <memory>
 #include <vector>
 
+#include "engine/Behaviour.h"
+#include "engine/Math.h"
+#include "engine/Transform.h"
+#include "engine/ui/UIEvent.h"
 #include "script/Bridge.h"
 
 namespace UI {

@@ -2,13 +2,13 @@
 // The skeletal-animation runtime's classes as scripts drive them. This client draws no skeletons:
 // the animation state (tracks, mixes, time) is kept and advanced for real, so scripts read back
 // what they set, and the components say once on the log that nothing is drawn.
-#include <engine/Behaviour.h>
-
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "engine/Behaviour.h"
 
 namespace SkeletonKit {
 

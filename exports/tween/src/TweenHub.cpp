@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include <engine/SceneObject.h>
-
-#include <engine/Time.h>
 #include "common/Errors.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
 
 namespace TweenKit {
 

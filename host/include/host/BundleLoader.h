@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include <engine/AssetBundle.h>
-#include <engine/Behaviour.h>
+#include "engine/AssetBundle.h"
+#include "engine/Behaviour.h"
 
 namespace Kaltrin {
 

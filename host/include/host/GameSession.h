@@ -11,10 +11,9 @@
 #include <string>
 #include <unordered_map>
 
-#include <engine/Behaviour.h>
-#include <engine/Scene.h>
-#include <engine/SceneManager.h>
-
+#include "engine/Behaviour.h"
+#include "engine/Scene.h"
+#include "engine/SceneManager.h"
 #include "framework/GameController.h"
 #include "script/Engine.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The boot components: when one starts in its scene it asks the game session to load the first
 // game. The twin `GameStart_Wexo` behaves the same.
-#include <engine/Behaviour.h>
+#include "engine/Behaviour.h"
 
 namespace Kaltrin {
 

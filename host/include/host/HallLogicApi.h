@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <engine/SceneManager.h>
-
 #include "common/Value.h"
+#include "engine/SceneManager.h"
 #include "script/Convert.h"
 
 // The callbacks that the hot-update layer installs, each named once: the fields and the reset

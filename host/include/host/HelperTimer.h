@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <engine/Behaviour.h>
+#include "engine/Behaviour.h"
 
 namespace Kaltrin {
 

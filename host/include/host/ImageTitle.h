@@ -6,9 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include <engine/Assets.h>
-#include <engine/Behaviour.h>
-
+#include "engine/Assets.h"
+#include "engine/Behaviour.h"
 #include "script/Convert.h"
 #include "script/Engine.h"
 

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <engine/SceneObject.h>
-
+#include "engine/SceneObject.h"
 #include "framework/GameController.h"
 #include "host/LuaBehaviour.h"
 

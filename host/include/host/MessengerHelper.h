@@ -1,7 +1,7 @@
 #pragma once
 // The keeper of the event hub's scene object "Kaltrin.MessengerHelper": kept across scene
 // changes, it cleans the hub whenever it is disabled (its destruction at quit included).
-#include <engine/Behaviour.h>
+#include "engine/Behaviour.h"
 
 namespace Kaltrin {
 

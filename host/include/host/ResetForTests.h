@@ -2,7 +2,7 @@
 // One reset of the host layer for tests: the host's process state, then the layers below.
 #include <memory>
 
-#include <engine/Time.h>
+#include "engine/Time.h"
 
 namespace Kaltrin {
 

@@ -1,15 +1,14 @@
-#include <engine/AssetBundle.h>
-#include <engine/Debug.h>
-#include <engine/SceneManager.h>
+#include <zip.h>
+
+#include <algorithm>
 
 #include "Description.h"
 #include "Paths.h"
 #include "World.h"
-
-#include <common/Files.h>
-#include <zip.h>
-
-#include <algorithm>
+#include "common/Files.h"
+#include "engine/AssetBundle.h"
+#include "engine/Debug.h"
+#include "engine/SceneManager.h"
 
 namespace engine {
 

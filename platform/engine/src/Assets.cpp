@@ -1,10 +1,8 @@
-#include <engine/Assets.h>
-
-#include <engine/AssetBundle.h>
-
+#include "engine/Assets.h"
 #include "Description.h"
 #include "Paths.h"
 #include "World.h"
+#include "engine/AssetBundle.h"
 
 namespace engine {
 

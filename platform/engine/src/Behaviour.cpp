@@ -1,5 +1,4 @@
-#include <engine/Behaviour.h>
-
+#include "engine/Behaviour.h"
 #include "World.h"
 
 namespace engine {

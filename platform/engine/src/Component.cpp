@@ -1,5 +1,5 @@
-#include <engine/Component.h>
-#include <engine/SceneObject.h>
+#include "engine/Component.h"
+#include "engine/SceneObject.h"
 
 namespace engine {
 

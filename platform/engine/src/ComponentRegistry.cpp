@@ -1,6 +1,6 @@
-#include <engine/ComponentRegistry.h>
-
 #include <cmath>
+
+#include "engine/ComponentRegistry.h"
 
 namespace engine {
 

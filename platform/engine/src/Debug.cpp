@@ -1,8 +1,8 @@
-#include <engine/Debug.h>
-#include <engine/Object.h>
-
 #include <cstdio>
 #include <utility>
+
+#include "engine/Debug.h"
+#include "engine/Object.h"
 
 namespace engine {
 

@@ -1,10 +1,9 @@
 #include "Description.h"
 
-#include <engine/ComponentRegistry.h>
+#include <unordered_map>
 
 #include "World.h"
-
-#include <unordered_map>
+#include "engine/ComponentRegistry.h"
 
 namespace engine::detail {
 

@@ -1,9 +1,5 @@
 #pragma once
 // Scene and template descriptions: parsed and checked once, built as often as needed.
-#include <engine/AssetBundle.h>
-#include <engine/Assets.h>
-#include <engine/Math.h>
-
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -11,6 +7,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/AssetBundle.h"
+#include "engine/Assets.h"
+#include "engine/Math.h"
 
 namespace engine::detail {
 

@@ -1,7 +1,6 @@
-#include <engine/Engine.h>
-#include <engine/Screen.h>
-
+#include "engine/Engine.h"
 #include "World.h"
+#include "engine/Screen.h"
 
 namespace engine {
 

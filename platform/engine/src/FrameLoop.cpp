@@ -1,5 +1,4 @@
-#include <engine/FrameLoop.h>
-
+#include "engine/FrameLoop.h"
 #include "World.h"
 
 namespace engine {

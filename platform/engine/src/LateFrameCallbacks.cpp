@@ -1,6 +1,6 @@
 #include "LateFrameCallbacks.h"
 
-#include <engine/Debug.h>
+#include "engine/Debug.h"
 
 namespace engine::detail {
 

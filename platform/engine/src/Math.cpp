@@ -1,7 +1,7 @@
-#include <engine/Math.h>
-
 #include <algorithm>
 #include <numbers>
+
+#include "engine/Math.h"
 
 namespace engine {
 

@@ -1,9 +1,8 @@
-#include <engine/Assets.h>
-#include <engine/ComponentRegistry.h>
-#include <engine/Object.h>
-
+#include "engine/Object.h"
 #include "Description.h"
 #include "World.h"
+#include "engine/Assets.h"
+#include "engine/ComponentRegistry.h"
 
 namespace engine {
 

@@ -1,11 +1,11 @@
 #include "Paths.h"
 
-#include <common/Files.h>
-#include <engine/AssetBundle.h>
-#include <engine/Debug.h>
-
 #include <cstdint>
 #include <vector>
+
+#include "common/Files.h"
+#include "engine/AssetBundle.h"
+#include "engine/Debug.h"
 
 namespace engine::detail {
 

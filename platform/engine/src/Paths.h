@@ -1,10 +1,10 @@
 #pragma once
 // Paths that come from descriptions, bundles and scripts.
-#include <common/Files.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/Files.h"
 
 namespace engine::detail {
 

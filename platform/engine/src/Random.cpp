@@ -1,4 +1,4 @@
-#include <engine/Random.h>
+#include "engine/Random.h"
 
 namespace engine {
 

@@ -1,9 +1,9 @@
 #include "RoutineScheduler.h"
 
-#include <engine/Behaviour.h>
-#include <engine/Debug.h>
-
 #include <algorithm>
+
+#include "engine/Behaviour.h"
+#include "engine/Debug.h"
 
 namespace engine::detail {
 

@@ -1,10 +1,10 @@
 #pragma once
 // The running routines: their frames, what each waits for, and their owners.
-#include <engine/Routine.h>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "engine/Routine.h"
 
 namespace engine {
 class Behaviour;

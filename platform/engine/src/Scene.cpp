@@ -1,7 +1,6 @@
-#include <engine/Scene.h>
-#include <engine/SceneObject.h>
-
+#include "engine/Scene.h"
 #include "World.h"
+#include "engine/SceneObject.h"
 
 namespace engine {
 

@@ -1,10 +1,9 @@
-#include <engine/AssetBundle.h>
-#include <engine/Debug.h>
-#include <engine/SceneManager.h>
-
+#include "engine/SceneManager.h"
 #include "Description.h"
 #include "Paths.h"
 #include "World.h"
+#include "engine/AssetBundle.h"
+#include "engine/Debug.h"
 
 namespace engine {
 

@@ -1,10 +1,9 @@
-#include <engine/Behaviour.h>
-#include <engine/ComponentRegistry.h>
-#include <engine/SceneObject.h>
+#include <typeindex>
 
 #include "World.h"
-
-#include <typeindex>
+#include "engine/Behaviour.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/SceneObject.h"
 
 namespace engine {
 

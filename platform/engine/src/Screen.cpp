@@ -1,5 +1,5 @@
-#include <common/Errors.h>
-#include <engine/Screen.h>
+#include "engine/Screen.h"
+#include "common/Errors.h"
 
 namespace engine {
 

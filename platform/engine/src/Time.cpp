@@ -1,9 +1,8 @@
-#include <engine/Time.h>
-
-#include "World.h"
-
 #include <chrono>
 #include <ctime>
+
+#include "World.h"
+#include "engine/Time.h"
 
 namespace engine {
 

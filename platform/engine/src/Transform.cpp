@@ -1,8 +1,7 @@
-#include <engine/Transform.h>
+#include <algorithm>
 
 #include "World.h"
-
-#include <algorithm>
+#include "engine/Transform.h"
 
 namespace engine {
 

@@ -1,11 +1,10 @@
 #include "World.h"
 
-#include <engine/AssetBundle.h>
-#include <engine/Debug.h>
+#include <algorithm>
 
 #include "Paths.h"
-
-#include <algorithm>
+#include "engine/AssetBundle.h"
+#include "engine/Debug.h"
 
 namespace engine::detail {
 

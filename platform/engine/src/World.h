@@ -1,17 +1,6 @@
 #pragma once
 // The engine's one world: every object, scene, routine and operation, and the frame state. Its
 // state is private; the engine's files act on it through these operations.
-#include <engine/Behaviour.h>
-#include <engine/Debug.h>
-#include <engine/Routine.h>
-#include <engine/SceneManager.h>
-#include <engine/SceneObject.h>
-#include <engine/Time.h>
-#include <engine/Transform.h>
-
-#include "LateFrameCallbacks.h"
-#include "RoutineScheduler.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +9,16 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "LateFrameCallbacks.h"
+#include "RoutineScheduler.h"
+#include "engine/Behaviour.h"
+#include "engine/Debug.h"
+#include "engine/Routine.h"
+#include "engine/SceneManager.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
 
 namespace engine {
 class AssetBundle;

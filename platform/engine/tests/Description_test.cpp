@@ -1,7 +1,7 @@
 // Scene and template descriptions, resources and Instantiate.
-#include <engine/Engine.h>
 #include <sys/stat.h>
 
+#include "engine/Engine.h"
 #include "engine/testing/EngineFixture.h"
 #include "engine/testing/TestFiles.h"
 

@@ -1,10 +1,9 @@
 #include "framework/EngineLogSink.h"
 
-#include <engine/Debug.h>
-#include <engine/Object.h>
-
 #include <string>
 
+#include "engine/Debug.h"
+#include "engine/Object.h"
 #include "framework/HostLog.h"
 
 namespace framework {

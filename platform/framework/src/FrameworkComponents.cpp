@@ -1,7 +1,6 @@
 #include "framework/FrameworkComponents.h"
 
-#include <engine/ComponentRegistry.h>
-
+#include "engine/ComponentRegistry.h"
 #include "framework/GameController.h"
 
 namespace framework {

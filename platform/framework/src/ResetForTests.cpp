@@ -1,7 +1,6 @@
 #include "framework/ResetForTests.h"
 
-#include <engine/Engine.h>
-
+#include "engine/Engine.h"
 #include "framework/AppFolders.h"
 #include "framework/GuardedPrefs.h"
 #include "framework/HostLog.h"

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <engine/Engine.h>
-
 #include <vector>
 
 #include "common/Errors.h"
+#include "engine/Engine.h"
 #include "framework/EngineLogSink.h"
 #include "framework/LogCapture.h"
 #include "framework/ResetForTests.h"

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <engine/ComponentRegistry.h>
-#include <engine/Engine.h>
-
+#include "engine/ComponentRegistry.h"
+#include "engine/Engine.h"
 #include "framework/FrameworkComponents.h"
 #include "framework/GameController.h"
 #include "framework/ResetForTests.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Scrolls the main-texture offset of its renderer's material at a constant speed along x and / or
 // y, without wrap-around.
-#include <engine/Behaviour.h>
-#include <engine/ui/Material.h>
+#include "engine/Behaviour.h"
+#include "engine/ui/Material.h"
 
 namespace scene {
 

@@ -2,7 +2,7 @@
 // Plays a sprite sheet of tileX x tileY frames on its renderer's material: the main-texture scale
 // shows one frame, and the offset steps from frame to frame countPerSecond times a second,
 // forward (columns left to right, rows from the top down) or backward (the reverse).
-#include <engine/Behaviour.h>
+#include "engine/Behaviour.h"
 
 namespace scene {
 

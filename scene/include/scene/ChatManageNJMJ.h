@@ -1,7 +1,7 @@
 #pragma once
 // Holds the chat buttons and the chat root of a table scene for the scripts' side; no behaviour.
-#include <engine/Behaviour.h>
-#include <engine/SceneObject.h>
+#include "engine/Behaviour.h"
+#include "engine/SceneObject.h"
 
 namespace scene {
 

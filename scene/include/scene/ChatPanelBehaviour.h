@@ -1,13 +1,13 @@
 #pragma once
 // The table chat panel: fills a phrase list and an emoji list with cells made from resource
 // templates, and holds the emoji table that maps chat codes ("/:D") to emoji template names.
-#include <engine/Behaviour.h>
-#include <engine/SceneObject.h>
-#include <engine/ui/Button.h>
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/Behaviour.h"
+#include "engine/SceneObject.h"
+#include "engine/ui/Button.h"
 
 namespace scene {
 

@@ -1,13 +1,12 @@
 #pragma once
 // A cell of the chat panel's emoji list: animates its sprite frames at `speed` frames per second of
 // the time since start (so every cell shares one phase) and sends its chat code when clicked.
-#include <engine/Assets.h>
-#include <engine/Behaviour.h>
-#include <engine/ui/Image.h>
-
 #include <string>
 #include <vector>
 
+#include "engine/Assets.h"
+#include "engine/Behaviour.h"
+#include "engine/ui/Image.h"
 #include "scene/ChatPanelBehaviour.h"
 
 namespace scene {

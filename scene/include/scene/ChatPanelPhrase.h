@@ -1,10 +1,9 @@
 #pragma once
 // A cell of the chat panel's phrase list: shows its phrase and sends it when clicked.
-#include <engine/Behaviour.h>
-#include <engine/ui/Text.h>
-
 #include <string>
 
+#include "engine/Behaviour.h"
+#include "engine/ui/Text.h"
 #include "scene/ChatPanelBehaviour.h"
 
 namespace scene {

@@ -4,14 +4,14 @@
 // what the outline material draws from: the glyph's texture-coordinate bounds (tangent), the
 // outline colour (normal, and alpha in uv1.y) and the amount of growth packed into uv1.x.
 // While enabled it puts the outline material on the text.
-#include <engine/ComponentRegistry.h>
-#include <engine/Math.h>
-#include <engine/ui/BaseMeshEffect.h>
-#include <engine/ui/Material.h>
-#include <engine/ui/UIVertex.h>
-#include <engine/ui/VertexStream.h>
-
 #include <vector>
+
+#include "engine/ComponentRegistry.h"
+#include "engine/Math.h"
+#include "engine/ui/BaseMeshEffect.h"
+#include "engine/ui/Material.h"
+#include "engine/ui/UIVertex.h"
+#include "engine/ui/VertexStream.h"
 
 namespace scene {
 

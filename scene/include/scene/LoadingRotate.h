@@ -2,7 +2,7 @@
 // The loading spinner: turns its object about (0, 0, -1) in its own space at `smooth` degrees
 // per second, frame by frame, except while disabled. The twin `LoadingRotate_Wexo` behaves the
 // same.
-#include <engine/Behaviour.h>
+#include "engine/Behaviour.h"
 
 namespace scene {
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include <engine/Assets.h>
-#include <engine/Behaviour.h>
-#include <engine/SceneObject.h>
-#include <engine/ui/Image.h>
+#include "engine/Assets.h"
+#include "engine/Behaviour.h"
+#include "engine/SceneObject.h"
+#include "engine/ui/Image.h"
 
 namespace scene {
 

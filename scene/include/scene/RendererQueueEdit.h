@@ -1,7 +1,7 @@
 #pragma once
 // Forces one render-queue number on every material of the renderer on its object, once, when it
 // starts.
-#include <engine/Behaviour.h>
+#include "engine/Behaviour.h"
 
 namespace scene {
 

@@ -3,7 +3,7 @@
 // layers below.
 #include <memory>
 
-#include <engine/Time.h>
+#include "engine/Time.h"
 
 namespace scene {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Entry points that the game scripts call when the hall reports one of its events. The compiled
 // side has nothing to do for any of them: each returns at once.
-#include <engine/Behaviour.h>
+#include "engine/Behaviour.h"
 
 namespace scene {
 

@@ -2,8 +2,8 @@
 // The settings panel of a game: binds the music and the sound-effect slider to their stored
 // volumes and announces every change on the event hub. The sliders start from the hall facade's
 // volumes, not from the store.
-#include <engine/Behaviour.h>
-#include <engine/ui/Slider.h>
+#include "engine/Behaviour.h"
+#include "engine/ui/Slider.h"
 
 namespace scene {
 

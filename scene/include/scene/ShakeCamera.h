@@ -3,9 +3,9 @@
 // triggers; every shaker of that class then jitters its camera's viewport rectangle for a
 // fraction of a second and puts it back. The twin class `ShakeCamera_Wexo` behaves the same with
 // class-wide state of its own, so a trigger on one class moves only that class's cameras.
-#include <engine/Behaviour.h>
-#include <engine/Math.h>
-#include <engine/ui/Camera.h>
+#include "engine/Behaviour.h"
+#include "engine/Math.h"
+#include "engine/ui/Camera.h"
 
 namespace scene {
 

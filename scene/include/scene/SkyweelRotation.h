@@ -1,7 +1,7 @@
 #pragma once
 // The sky-wheel dial: turns its object about its own Z axis at `one` degrees per second, frame
 // by frame, by Euler angles (0, 0, step).
-#include <engine/Behaviour.h>
+#include "engine/Behaviour.h"
 
 namespace scene {
 

@@ -1,10 +1,10 @@
 #pragma once
 // Scrolls the main-texture offset of its renderer's material with wrap-around, tints the material
 // once when it is created, and destroys its material instance when it is itself destroyed.
-#include <engine/Behaviour.h>
-#include <engine/Math.h>
-#include <engine/ui/Material.h>
-#include <engine/ui/Renderer.h>
+#include "engine/Behaviour.h"
+#include "engine/Math.h"
+#include "engine/ui/Material.h"
+#include "engine/ui/Renderer.h"
 
 namespace scene {
 

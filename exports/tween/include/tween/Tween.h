@@ -6,14 +6,14 @@
 // Callbacks run inside the hub's frame step. Any of them may kill tweens, the hub's whole list or
 // the objects the tweens act on: the hub walks a copy of its list and skips what has been killed,
 // and a target that has been destroyed kills its tween at the next step.
-#include <engine/Behaviour.h>
-#include <engine/Math.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/Behaviour.h"
+#include "engine/Math.h"
 
 namespace TweenKit {
 

@@ -1,15 +1,14 @@
 #pragma once
 // Value tweens, the hub that drives them, and shortcuts that tween engine objects.
-#include <engine/Math.h>
-#include <engine/Transform.h>
-#include <engine/ui/Graphic.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/Math.h"
+#include "engine/Transform.h"
+#include "engine/ui/Graphic.h"
 #include "tween/Tween.h"
 
 namespace TweenKit {

@@ -8,15 +8,15 @@
 // time budget per frame. A missing, truncated or corrupt file, anything but a regular file, a
 // file or entry over its cap, or an entry whose name would leave the archive's folder, fails the
 // request with an error text; nothing is half-loaded.
-#include <engine/AsyncOperation.h>
-#include <engine/Object.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/AsyncOperation.h"
+#include "engine/Object.h"
 
 namespace engine {
 

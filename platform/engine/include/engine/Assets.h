@@ -1,9 +1,6 @@
 #pragma once
 // Assets: text assets, sprites and object templates. They come from bundles, from the
 // resources folder or from code; a bundle's assets die when it is unloaded with its objects.
-#include <engine/Math.h>
-#include <engine/Object.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,6 +8,9 @@
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include "engine/Math.h"
+#include "engine/Object.h"
 
 namespace engine {
 

@@ -9,13 +9,13 @@
 //   FixedUpdate         every fixed-rate step; Update and LateUpdate every frame
 //   OnDestroy           when it dies, if it was awoken
 //   OnApplicationPause(paused), OnApplicationFocus(focused), OnApplicationQuit
-#include <engine/Component.h>
-#include <engine/Routine.h>
-
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+
+#include "engine/Component.h"
+#include "engine/Routine.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #pragma once
 // A component lives on one scene object and dies with it.
-#include <engine/Object.h>
+#include "engine/Object.h"
 
 #include <vector>
 
@@ -42,4 +42,4 @@ class Component : public Object {
 
 }  // namespace engine
 
-#include <engine/SceneObject.h>
+#include "engine/SceneObject.h"

@@ -2,12 +2,6 @@
 // Component classes by name, for scene and template descriptions. Each class states its
 // surface once (kScriptName and Describe, see docs/engine.md); the registry reads the `field`
 // entries of that statement (and of its bases) to set scene values and to copy instances.
-#include <engine/Assets.h>
-#include <engine/Component.h>
-#include <engine/Math.h>
-#include <engine/SceneObject.h>
-#include <engine/Transform.h>
-
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -21,6 +15,12 @@
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
+
+#include "engine/Assets.h"
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/SceneObject.h"
+#include "engine/Transform.h"
 
 namespace engine {
 

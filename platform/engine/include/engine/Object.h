@@ -2,11 +2,11 @@
 // Base of everything the engine owns (scene objects, components, assets) and the handle
 // through which the rest of the program reaches them. A handle tests as null as soon as its
 // target is destroyed; using it then throws instead of touching freed memory.
-#include <common/Errors.h>
-
 #include <memory>
 #include <string>
 #include <type_traits>
+
+#include "common/Errors.h"
 
 namespace engine {
 

@@ -6,13 +6,13 @@
 // activation (0.9), then it is activated: in Single mode every loaded scene is unloaded first
 // (objects kept across scene changes survive), the new objects wake, the scene becomes active
 // and sceneLoaded is raised (isDone, progress 1).
-#include <engine/AsyncOperation.h>
-#include <engine/Scene.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "engine/AsyncOperation.h"
+#include "engine/Scene.h"
 
 namespace engine {
 

@@ -1,8 +1,8 @@
 #pragma once
 // A scene object: a name, an active flag, one transform and its components. The engine owns
 // it; reach it through Handle<SceneObject>.
-#include <engine/Component.h>
-#include <engine/Scene.h>
+#include "engine/Component.h"
+#include "engine/Scene.h"
 
 #include <functional>
 #include <memory>
@@ -149,4 +149,4 @@ std::vector<Handle<T>> Component::GetComponentsInChildren(bool includeInactive) 
 
 }  // namespace engine
 
-#include <engine/Transform.h>
+#include "engine/Transform.h"

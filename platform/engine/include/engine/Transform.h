@@ -1,11 +1,11 @@
 #pragma once
 // Placement of a scene object: local position, rotation and scale under an optional parent,
 // with ordered children. World values are derived from the chain of parents.
-#include <engine/Component.h>
-#include <engine/Math.h>
-
 #include <string_view>
 #include <vector>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
 
 namespace engine {
 

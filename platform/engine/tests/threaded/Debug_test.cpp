@@ -1,9 +1,10 @@
 // The engine log is the one part of the engine that other threads may use.
-#include <engine/Debug.h>
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
+
+#include "engine/Debug.h"
 
 namespace {
 

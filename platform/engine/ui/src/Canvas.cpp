@@ -1,7 +1,7 @@
 #include "engine/ui/Canvas.h"
 
-#include <engine/SceneObject.h>
-#include <engine/Transform.h>
+#include "engine/SceneObject.h"
+#include "engine/Transform.h"
 
 namespace engine {
 

@@ -1,12 +1,11 @@
 #include "engine/ui/Graphic.h"
 
-#include <engine/Debug.h>
-#include <engine/FrameLoop.h>
-#include <engine/SceneObject.h>
-
 #include <memory>
 #include <vector>
 
+#include "engine/Debug.h"
+#include "engine/FrameLoop.h"
+#include "engine/SceneObject.h"
 #include "engine/ui/BaseMeshEffect.h"
 
 namespace engine {

@@ -1,13 +1,13 @@
 #include "engine/ui/Material.h"
 
-#include <common/Errors.h>
-#include <engine/Assets.h>
-#include <engine/ComponentRegistry.h>
-
 #include <nlohmann/json.hpp>
 
 #include <memory>
 #include <set>
+
+#include "common/Errors.h"
+#include "engine/Assets.h"
+#include "engine/ComponentRegistry.h"
 
 namespace engine {
 

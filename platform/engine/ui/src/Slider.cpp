@@ -1,8 +1,8 @@
 #include "engine/ui/Slider.h"
 
-#include <common/Errors.h>
-
 #include <cmath>
+
+#include "common/Errors.h"
 
 namespace engine {
 

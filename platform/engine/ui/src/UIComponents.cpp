@@ -1,7 +1,6 @@
 #include "engine/ui/UIComponents.h"
 
-#include <engine/ComponentRegistry.h>
-
+#include "engine/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"

@@ -1,8 +1,8 @@
 #include "engine/ui/VertexStream.h"
 
-#include <common/Errors.h>
-
 #include <string>
+
+#include "common/Errors.h"
 
 namespace engine {
 

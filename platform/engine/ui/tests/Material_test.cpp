@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <engine/ComponentRegistry.h>
-#include <engine/SceneManager.h>
-
 #include "UITest.h"
+#include "engine/ComponentRegistry.h"
+#include "engine/SceneManager.h"
 #include "engine/testing/TestFiles.h"
-
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"

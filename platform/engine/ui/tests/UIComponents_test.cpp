@@ -1,9 +1,8 @@
-#include <engine/SceneManager.h>
-
 #include <optional>
 #include <string>
 
 #include "UITest.h"
+#include "engine/SceneManager.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIComponents.h"

@@ -2,9 +2,9 @@
 // A clean engine for every test, left clean again afterwards.
 #include <gtest/gtest.h>
 
-#include <engine/Engine.h>
-
 #include <memory>
+
+#include "engine/Engine.h"
 
 class UITest : public ::testing::Test {
   protected:

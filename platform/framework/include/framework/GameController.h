@@ -3,11 +3,10 @@
 // and hint dialogs). The session keeps the one on the script activity object; the hall's
 // behaviour behind it lives in the hot-update layer. This headless client shows no dialogs: a
 // request is recorded and said on the log.
-#include <engine/Behaviour.h>
-
 #include <optional>
 #include <string>
 
+#include "engine/Behaviour.h"
 #include "framework/HostLog.h"
 
 namespace Kaltrin {

@@ -2,7 +2,7 @@
 // One reset of the framework layer for tests: the framework's process state, then the engine's.
 #include <memory>
 
-#include <engine/Time.h>
+#include "engine/Time.h"
 
 namespace framework {
 

@@ -2,9 +2,9 @@
 // Base of the mesh effects: components that rework the mesh of the UI element on their object
 // every time it is rebuilt. Enabling or disabling an effect asks the element to rebuild, before
 // the effect's own enable or disable step runs.
-#include <engine/Behaviour.h>
-#include <engine/ui/Graphic.h>
-#include <engine/ui/VertexStream.h>
+#include "engine/Behaviour.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/VertexStream.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A button control. A tap raises onClick; tests and scripts stand in for a tap by invoking it.
-#include <engine/Behaviour.h>
-#include <engine/ui/UIEvent.h>
+#include "engine/Behaviour.h"
+#include "engine/ui/UIEvent.h"
 
 namespace engine {
 

@@ -1,9 +1,9 @@
 #pragma once
 // A camera, as far as the headless engine needs one: its normalised viewport rectangle.
-#include <engine/Behaviour.h>
-#include <engine/Math.h>
-
 #include <vector>
+
+#include "engine/Behaviour.h"
+#include "engine/Math.h"
 
 namespace engine {
 

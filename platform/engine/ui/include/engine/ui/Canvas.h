@@ -1,7 +1,7 @@
 #pragma once
 // A canvas: the area UI elements are laid out and drawn in. Canvases nest; the outermost one
 // up the parents is the root canvas, whose settings rule its nested canvases.
-#include <engine/Behaviour.h>
+#include "engine/Behaviour.h"
 
 namespace engine {
 

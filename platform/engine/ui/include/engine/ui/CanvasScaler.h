@@ -1,7 +1,7 @@
 #pragma once
 // How a canvas scales its UI to the screen.
-#include <engine/Behaviour.h>
-#include <engine/Math.h>
+#include "engine/Behaviour.h"
+#include "engine/Math.h"
 
 namespace engine {
 

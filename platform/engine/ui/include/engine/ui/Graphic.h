@@ -2,10 +2,10 @@
 // Base of the UI elements that draw (images, texts). An element builds its mesh into its
 // vertex stream; the mesh effects on the same object then rework that stream in component
 // order. Elements asked to rebuild (SetVerticesDirty) are rebuilt once at the end of the frame.
-#include <engine/Behaviour.h>
-#include <engine/Math.h>
-#include <engine/ui/Material.h>
-#include <engine/ui/VertexStream.h>
+#include "engine/Behaviour.h"
+#include "engine/Math.h"
+#include "engine/ui/Material.h"
+#include "engine/ui/VertexStream.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A UI image: draws its sprite over its rectangle.
-#include <engine/Assets.h>
-#include <engine/ui/Graphic.h>
+#include "engine/Assets.h"
+#include "engine/ui/Graphic.h"
 
 namespace engine {
 

@@ -2,13 +2,13 @@
 // A material: what a renderer or UI element draws with. The headless engine keeps the values
 // that components set and read: the main texture's offset and scale, the render queue and
 // named colours ("_Color", "_TintColor", ...).
-#include <engine/Math.h>
-#include <engine/Object.h>
-
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "engine/Math.h"
+#include "engine/Object.h"
 
 namespace engine {
 

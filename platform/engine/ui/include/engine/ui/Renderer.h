@@ -2,10 +2,10 @@
 // The renderer of a scene object: the materials it draws with, one per slot. Reading
 // `material` or `materials` gives this renderer its own instances of the shared materials
 // (made on first read, kept after), so changing them touches no other object.
-#include <engine/Behaviour.h>
-#include <engine/ui/Material.h>
-
 #include <vector>
+
+#include "engine/Behaviour.h"
+#include "engine/ui/Material.h"
 
 namespace engine {
 

@@ -1,8 +1,8 @@
 #pragma once
 // A slider control: a value kept within [minValue, maxValue] and an event raised with the
 // clamped value whenever the value really changes.
-#include <engine/Behaviour.h>
-#include <engine/ui/UIEvent.h>
+#include "engine/Behaviour.h"
+#include "engine/ui/UIEvent.h"
 
 namespace engine {
 

@@ -3,9 +3,9 @@
 // from the rectangle's top left corner, a new line at each '\n'. Half-width characters advance
 // by half the font size, wide ones (CJK, fullwidth) by the whole. Each glyph's texture
 // coordinates are its cell in a 64 x 64 glyph atlas indexed by code point.
-#include <engine/ui/Graphic.h>
-
 #include <string>
+
+#include "engine/ui/Graphic.h"
 
 namespace engine {
 

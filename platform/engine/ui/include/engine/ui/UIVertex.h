@@ -1,6 +1,6 @@
 #pragma once
 // One vertex of a UI element's mesh, as the vertex stream and the mesh effects see it.
-#include <engine/Math.h>
+#include "engine/Math.h"
 
 namespace engine {
 

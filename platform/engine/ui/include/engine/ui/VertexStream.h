@@ -1,11 +1,11 @@
 #pragma once
 // The vertex stream of a UI element's mesh: vertices plus triangle indices. Mesh generation
 // fills it; mesh effects read it as a flat triangle list, clear it and add a new list.
-#include <engine/ui/UIVertex.h>
-
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include "engine/ui/UIVertex.h"
 
 namespace engine {
 

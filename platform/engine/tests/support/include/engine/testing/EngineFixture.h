@@ -1,10 +1,11 @@
 #pragma once
-#include <engine/ComponentRegistry.h>
-#include <engine/Engine.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "engine/ComponentRegistry.h"
+#include "engine/Engine.h"
 
 namespace engine::testing {
 
