@@ -60,7 +60,7 @@ std::uint32_t HelperTimer::Add(float time, Action func, std::optional<std::strin
         for (std::size_t i = 0; i < service.mWait.size(); ++i)
             if (!service.IsDue(i)) merge(service.mWait[i]);
         for (TimerData& t : service.mAdd) merge(t);
-        for (std::size_t i = 0; i < service.mExamined; ++i)
+        for (std::size_t i = 0; i < service.examined_; ++i)
             if (!service.IsDue(i)) merge(service.mWait[i]);
         if (result != 0) return result;
     }
@@ -74,7 +74,7 @@ std::uint32_t HelperTimer::Add(float time, Action func, std::optional<std::strin
 }
 
 bool HelperTimer::IsDue(std::size_t i) const {
-    return i < mDue.size() && mDue[i];
+    return i < due_.size() && due_[i];
 }
 
 template <class Match>
@@ -104,12 +104,12 @@ void HelperTimer::Update() {
     // them; additions land in mAdd and never resize mWait. The due ones are dropped afterwards.
     // An action may also destroy the service's object: the pass then stops, its timers are lost.
     const engine::Handle<HelperTimer> self(this);
-    mDue.assign(mWait.size(), false);
+    due_.assign(mWait.size(), false);
     for (std::size_t i = 0; i < mWait.size(); ++i) {
-        mExamined = i + 1;
+        examined_ = i + 1;
         const std::int64_t now = engine::Clock::NowTicks();
         if (mWait[i].time >= now) continue;
-        mDue[i] = true;
+        due_[i] = true;
         if (!mWait[i].func) continue;
         // A copy: the action may cancel itself, which clears the stored one.
         Action action = mWait[i].func;
@@ -123,13 +123,13 @@ void HelperTimer::Update() {
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < mWait.size(); ++i) {
-        if (mDue[i]) continue;
+        if (due_[i]) continue;
         if (kept != i) mWait[kept] = std::move(mWait[i]);
         ++kept;
     }
     mWait.resize(kept);
-    mDue.clear();
-    mExamined = 0;
+    due_.clear();
+    examined_ = 0;
 }
 
 void HelperTimer::Start() {

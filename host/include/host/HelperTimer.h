@@ -63,10 +63,10 @@ class HelperTimer : public engine::Behaviour {
 
     std::vector<TimerData> mWait;  // watched
     std::vector<TimerData> mAdd;   // added since the last pass
-    std::vector<bool> mDue;        // scratch of the pass: which of mWait are due
-    // During a pass, mWait[0, mExamined) have been examined; those not due are the pass's save
+    std::vector<bool> due_;        // scratch of the pass: which of mWait are due
+    // During a pass, mWait[0, examined_) have been examined; those not due are the pass's save
     // list (the timers it keeps).
-    std::size_t mExamined = 0;
+    std::size_t examined_ = 0;
 };
 
 }  // namespace Kaltrin
