@@ -14,9 +14,9 @@
 #include <cstring>
 #include <vector>
 
-#include "../support/Baseline.h"
-#include "../support/Interleave.h"
 #include "common/Quarvel.h"
+#include "support/Baseline.h"
+#include "support/Interleave.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 // "ratio" is the pass's time over the baseline's, "ns_per_glyph" and "ns_per_glyph_baseline"
 // their times per glyph, "allocs_per_pass" the allocations of one pass once warm.
 #include <benchmark/benchmark.h>
-#include <support/Baseline.h>
-#include <support/CountedAllocations.h>
-#include <support/Interleave.h>
+#include "support/Baseline.h"
+#include "support/CountedAllocations.h"
+#include "support/Interleave.h"
 
 #include <cmath>
 #include <cstdint>
