@@ -20,23 +20,19 @@ fi
 cmake --build "$build" --target hall_client devuder_bundle tracking_collector -j "${HALL_JOBS:-$(nproc)}" >/dev/null
 
 work=$(mktemp -d)
-collector_pid=""
+. "$root/scripts/lib/collector.sh"
 cleanup() {
-  [ -n "$collector_pid" ] && { kill -TERM "$collector_pid" 2>/dev/null || true; wait "$collector_pid" 2>/dev/null || true; }
+  stop_collector
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 # The client tracks to a local collector, as it does in scripts/run.
-"$build/tools/collector/tracking_collector" --port 0 >"$work/collector.log" 2>&1 &
-collector_pid=$!
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^collector: listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/collector.log")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || { echo "startup: the tracking collector did not start" >&2; exit 1; }
+if ! start_collector "$build/tools/collector/tracking_collector" "$work/collector.log"; then
+  echo "startup: the tracking collector did not start: $collector_why" >&2
+  exit 1
+fi
+port=$collector_port
 
 cat >"$work/floor.lua" <<LUA
 local noop = function() end

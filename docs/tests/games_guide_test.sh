@@ -8,9 +8,9 @@ bundle_tool=$1 client=$2 collector=$3
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 guide="$root/docs/games.md"
 work=$(mktemp -d)
-collector_pid=""
+. "$root/scripts/lib/collector.sh"
 cleanup() {
-  [ -n "$collector_pid" ] && { kill -TERM "$collector_pid" 2>/dev/null || true; wait "$collector_pid" 2>/dev/null || true; }
+  stop_collector
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -31,15 +31,12 @@ done
 "$bundle_tool" settings "$work/keys" "$work/data/hall.settings"
 "$bundle_tool" pack "$work/src/hello" "$work/hello/Games/devuder/game.devuder" "$work/keys/bundle.key"
 
-"$collector" --port 0 >"$work/collector.log" 2>&1 &
-collector_pid=$!
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^collector: listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/collector.log")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || { cat "$work/collector.log"; echo "games_guide_test: the collector did not start"; exit 1; }
+if ! start_collector "$collector" "$work/collector.log"; then
+  cat "$work/collector.log"
+  echo "games_guide_test: the collector did not start: $collector_why"
+  exit 1
+fi
+port=$collector_port
 
 status=0
 out=$("$client" --data-dir "$work/data" --resource-dir "$work/hello" --tracking-host 127.0.0.1 \
