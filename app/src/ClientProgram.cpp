@@ -1,12 +1,12 @@
 #include "app/ClientProgram.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <numeric>
 #include <thread>
 
@@ -58,37 +58,46 @@ framework::LogLevel ParseLevel(const std::string& text) {
     throw common::ArgumentException("--log-level takes info, warning, error or off, not \"" + text + "\"");
 }
 
-// The time budget of one script call, in seconds ("0": none); a bad value keeps the default.
-void ApplyScriptTimeBudget() {
-    const std::optional<std::string> text =
-        framework::ProgramSettings::Get(ClientProgram::kScriptTimeBudgetSetting);
-    if (!text) return;
+// The number that the whole of `text` spells, when it is finite and from 0 to `max`.
+std::optional<double> ParseAmount(const std::string& text, double max) {
+    std::size_t used = 0;
+    double value = -1;
     try {
-        std::size_t used = 0;
-        const double seconds = std::stod(*text, &used);
-        if (used != text->size() || !(seconds >= 0) || seconds > 24 * 3600)
-            throw std::invalid_argument(*text);
-        script::SetTimeBudget(std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
+        value = std::stod(text, &used);
     } catch (const std::exception&) {
-        framework::HostLog::Warning(std::string(ClientProgram::kScriptTimeBudgetSetting) + " = \"" + *text +
-                                    "\" is no number of seconds; the default budget stays");
     }
+    if (used != text.size() || !std::isfinite(value) || value < 0 || value > max) return std::nullopt;
+    return value;
 }
 
-// The total of bytes that scripts may write through file packing in one run; a bad value keeps
-// the default.
+// A setting that is a number of `unit`s from 0 to `max` (a whole number where `whole` says so).
+// A value that is not is said on the log and gives nothing: the default stays.
+std::optional<double> NumberSetting(const char* key, std::string_view unit, double max, bool whole = false) {
+    const std::optional<std::string> text = framework::ProgramSettings::Get(key);
+    if (!text) return std::nullopt;
+    const std::optional<double> value = ParseAmount(*text, max);
+    if (value && (!whole || *value == std::floor(*value))) return value;
+    framework::HostLog::Warning(std::string(key) + " = \"" + *text + "\" is no number of " +
+                                std::string(unit) + "; the default budget stays");
+    return std::nullopt;
+}
+
+// The time budget of one script call, in seconds ("0": none).
+void ApplyScriptTimeBudget() {
+    if (const auto seconds = NumberSetting(ClientProgram::kScriptTimeBudgetSetting, "seconds", 24 * 3600))
+        script::SetTimeBudget(std::chrono::milliseconds(static_cast<long long>(*seconds * 1000)));
+}
+
+// The total of bytes that scripts may write through file packing in one run.
 void ApplyPackWriteBudget() {
-    const std::optional<std::string> text =
-        framework::ProgramSettings::Get(Kaltrin::Utils::kWriteBudgetSetting);
-    if (!text) return;
-    std::uint64_t bytes = 0;
-    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), bytes);
-    if (text->empty() || ec != std::errc() || end != text->data() + text->size()) {
-        framework::HostLog::Warning(std::string(Kaltrin::Utils::kWriteBudgetSetting) + " = \"" + *text +
-                                    "\" is no number of bytes; the default budget stays");
-        return;
-    }
-    Kaltrin::Utils::SetWriteBudget(bytes);
+    if (const auto bytes = NumberSetting(Kaltrin::Utils::kWriteBudgetSetting, "bytes", 0x1p53, true))
+        Kaltrin::Utils::SetWriteBudget(static_cast<std::uint64_t>(*bytes));
+}
+
+// The memory budget of the script state, in MB ("0": none).
+void ApplyScriptMemoryBudget() {
+    if (const auto megabytes = NumberSetting(ClientProgram::kScriptMemoryBudgetSetting, "MB", 1024 * 1024))
+        script::SetMemoryBudget(static_cast<std::size_t>(*megabytes * 1024 * 1024));
 }
 
 // Every key that the program and its layers read from the settings file; "web_url." begins a
@@ -148,15 +157,10 @@ void LoadSettingsFile(const std::filesystem::path& file) {
 }
 
 double ParseSeconds(const std::string& text) {
-    std::size_t used = 0;
-    double seconds = -1;
-    try {
-        seconds = std::stod(text, &used);
-    } catch (const std::exception&) {
-    }
-    if (used != text.size() || !std::isfinite(seconds) || seconds < 0)
+    const std::optional<double> seconds = ParseAmount(text, std::numeric_limits<double>::max());
+    if (!seconds)
         throw common::ArgumentException("--seconds takes a finite number of seconds, not \"" + text + "\"");
-    return seconds;
+    return *seconds;
 }
 
 std::string FirstLine(const std::string& text) {
@@ -182,23 +186,6 @@ std::optional<BootFailure> BootFailureOf(Kaltrin::GameLoadResult result, const s
             return BootFailure{kExitEntryFailed, said + "its entry script failed: " + FirstLine(why)};
     }
     return BootFailure{kExitFailed, said + FirstLine(why)};
-}
-
-// The memory budget of the script state, in MB ("0": none); a bad value keeps the default.
-void ApplyScriptMemoryBudget() {
-    const std::optional<std::string> text =
-        framework::ProgramSettings::Get(ClientProgram::kScriptMemoryBudgetSetting);
-    if (!text) return;
-    try {
-        std::size_t used = 0;
-        const double megabytes = std::stod(*text, &used);
-        if (used != text->size() || !(megabytes >= 0) || megabytes > 1024 * 1024)
-            throw std::invalid_argument(*text);
-        script::SetMemoryBudget(static_cast<std::size_t>(megabytes * 1024 * 1024));
-    } catch (const std::exception&) {
-        framework::HostLog::Warning(std::string(ClientProgram::kScriptMemoryBudgetSetting) + " = \"" + *text +
-                                    "\" is no number of MB; the default budget stays");
-    }
 }
 
 }  // namespace
