@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/ExitStatus.h"
+#include "common/testing/TestFolder.h"
 
 namespace app {
 namespace {
@@ -85,8 +86,7 @@ std::vector<std::string> ClientLines(const std::string& text) {
 class ClientBinaryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("hall_client_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = common::testing::TestFolder("hall_client");
         Fresh();
     }
     void TearDown() override { fs::remove_all(root); }

@@ -23,6 +23,7 @@
 #include "app/ExitStatus.h"
 #include "app/HotUpdateLayer.h"
 #include "app/StopGuard.h"
+#include "common/testing/TestFolder.h"
 #include "framework/GuardedPrefs.h"
 #include "framework/SettingsStore.h"
 
@@ -90,8 +91,7 @@ bool Reap(pid_t pid, std::chrono::milliseconds limit, Outcome& out) {
 class ClientStopTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("hall_stop_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = common::testing::TestFolder("hall_stop");
         fs::remove_all(root);
         fs::create_directories(root / "game" / "Scenes");
         fs::create_directories(root / "data");

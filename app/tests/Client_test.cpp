@@ -14,6 +14,7 @@
 #include "app/TrackingLog.h"
 #include "common/Errors.h"
 #include "common/testing/CaseName.h"
+#include "common/testing/TestFolder.h"
 #include "engine/Engine.h"
 #include "engine/SceneManager.h"
 #include "exports/Api.h"
@@ -53,10 +54,7 @@ class ClientTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Kaltrin::ResetForTests();
-        // One folder level per test: a parameterized test's name holds a slash.
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::ranges::replace(name, '/', '_');
-        root = fs::temp_directory_path() / ("hall_app_" + std::to_string(::getpid()) + "_" + name);
+        root = common::testing::TestFolder("hall_app");
         fs::remove_all(root);
         // The persistent folder is written to (settings store): each test gets its own copy.
         fs::create_directories(root);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "HostClasses.h"
+#include "common/testing/TestFolder.h"
 #include "engine/Engine.h"
 #include "engine/SceneManager.h"
 #include "framework/AppFolders.h"
@@ -51,11 +52,7 @@ class GameFixture : public ::testing::Test {
     void SetUp() override {
         clock = ResetForTests();
         AddHostClasses();
-        // One folder level per test: a parameterized test's names hold slashes.
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        std::ranges::replace(name, '/', '_');
-        root = fs::temp_directory_path() / ("hall_host_" + std::to_string(::getpid()) + "_" + name);
+        root = common::testing::TestFolder("hall_host");
         fs::remove_all(root);
         fs::create_directories(root / "res");
         fs::create_directories(root / "data");

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "common/testing/TestFolder.h"
 #include "engine/ComponentRegistry.h"
 #include "engine/Engine.h"
 #include "engine/ui/UIComponents.h"
@@ -28,11 +29,7 @@ class SceneFixture : public ::testing::Test {
   public:
     void SetUp() override {
         clock = scene::ResetForTests();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        // One folder level per test: a parameterized test's names hold slashes.
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        std::ranges::replace(name, '/', '_');
-        folder = fs::temp_directory_path() / ("hall_scene_" + std::to_string(::getpid()) + "_" + name);
+        folder = common::testing::TestFolder("hall_scene");
         fs::remove_all(folder);
         fs::create_directories(folder);
         fs::create_directories(folder / "res");
