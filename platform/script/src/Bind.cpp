@@ -44,19 +44,23 @@ void SetMemberAt(lua_State* L, int table, int key) {
 
 namespace {
 
-// Leaves t[name] on the stack, creating an empty table there when it is missing.
+// Leaves t[name] on the stack, creating an empty table there when it is missing. The name is
+// interned once for the look-up and the store.
 void SubTable(lua_State* L, int t, const char* name, std::size_t len, const char* className, int size) {
     lua_pushlstring(L, name, len);
+    lua_pushvalue(L, -1);
     lua_rawget(L, t);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
         lua_createtable(L, 0, size);
-        lua_pushlstring(L, name, len);
-        lua_pushvalue(L, -2);
+        lua_pushvalue(L, -1);
+        lua_insert(L, -3);
         lua_rawset(L, t);
     } else if (!lua_istable(L, -1)) {
         luaL_error(L, "cannot register %s: '%s' is taken by a %s value", className,
                    std::string(name, len).c_str(), luaL_typename(L, -1));
+    } else {
+        lua_remove(L, -2);
     }
 }
 
