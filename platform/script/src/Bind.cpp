@@ -81,15 +81,28 @@ void ChainTo(lua_State* L, int table, int baseMeta, const char* key) {
 
 // Copies into `table` (absolute index) the entries of the base's table `key` that neither it nor
 // `shadow` (absolute index, or 0) holds: a derived class's members are found by one look-up.
+bool IsEmpty(lua_State* L, int t) {
+    lua_pushnil(L);
+    if (lua_next(L, t) == 0) return true;
+    lua_pop(L, 2);
+    return false;
+}
+
 void CopyInherited(lua_State* L, int table, int baseMeta, const char* key, int shadow) {
+    // An empty table need not be asked: the base's names are distinct.
+    const bool check = !IsEmpty(L, table);
+    if (shadow != 0 && IsEmpty(L, shadow)) shadow = 0;
     lua_getfield(L, baseMeta, key);
     const int from = lua_gettop(L);
     lua_pushnil(L);
     while (lua_next(L, from) != 0) {
-        lua_pushvalue(L, -2);
-        lua_rawget(L, table);
-        bool taken = !lua_isnil(L, -1);
-        lua_pop(L, 1);
+        bool taken = false;
+        if (check) {
+            lua_pushvalue(L, -2);
+            lua_rawget(L, table);
+            taken = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+        }
         if (!taken && shadow != 0) {
             lua_pushvalue(L, -2);
             lua_rawget(L, shadow);
