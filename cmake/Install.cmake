@@ -24,9 +24,11 @@ foreach(lib IN LISTS HALL_INSTALLED_LIBRARIES)
   endforeach()
 endforeach()
 
-# The host logger's library choice (compiled spdlog, or its headers: cmake/Dependencies.cmake).
+# The host logger's library choice (compiled spdlog, or its headers: cmake/Dependencies.cmake),
+# and nettle with GMP.
 set_target_properties(hall_spdlog PROPERTIES EXPORT_NAME spdlog)
-install(TARGETS ${HALL_INSTALLED_LIBRARIES} hall_spdlog EXPORT hall_core_targets
+set_target_properties(hall_nettle PROPERTIES EXPORT_NAME nettle)
+install(TARGETS ${HALL_INSTALLED_LIBRARIES} hall_spdlog hall_nettle EXPORT hall_core_targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS ${HALL_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -75,7 +75,7 @@ void BM_CreateState(benchmark::State& state) {
     const int functions = registered.functions - plain.functions;
     const int tables = std::max(1, registered.tables - plain.tables);
     std::vector<std::string> names;
-    for (int i = 0; i < functions; ++i) {
+    for (int i = 0; i < std::max(functions, tables); ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "f%d", i);
         names.emplace_back(name);
@@ -89,11 +89,12 @@ void BM_CreateState(benchmark::State& state) {
     auto baseline = [&] {
         lua_State* L = luaL_newstate();
         luaL_openlibs(L);
-        const int perTable = (functions + tables - 1) / tables;
+        // Every table, each with its share of the functions.
         int made = 0;
-        for (int t = 0; t < tables && made < functions; ++t) {
-            lua_newtable(L);
-            for (int k = 0; k < perTable && made < functions; ++k, ++made) {
+        for (int t = 0; t < tables; ++t) {
+            const int here = functions / tables + (t < functions % tables ? 1 : 0);
+            lua_createtable(L, 0, here);
+            for (int k = 0; k < here; ++k, ++made) {
                 lua_pushcfunction(L, &Nothing);
                 lua_setfield(L, -2, names[static_cast<std::size_t>(made)].c_str());
             }

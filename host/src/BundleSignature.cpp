@@ -1,8 +1,6 @@
 #include "host/BundleSignature.h"
 
-#include <openssl/evp.h>
-
-#include <memory>
+#include <nettle/eddsa.h>
 
 #include "common/Files.h"
 #include "framework/ProgramSettings.h"
@@ -47,15 +45,12 @@ std::string BundleSignature::ToHex(const std::vector<std::uint8_t>& bytes) {
 bool BundleSignature::Verify(const std::vector<std::uint8_t>& publicKey,
                              const std::vector<std::uint8_t>& message,
                              const std::vector<std::uint8_t>& signature) {
+    static_assert(kKeySize == ED25519_KEY_SIZE && kSignatureSize == ED25519_SIGNATURE_SIZE);
     if (publicKey.size() != kKeySize || signature.size() != kSignatureSize) return false;
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size()),
-        &EVP_PKEY_free);
-    if (!key) return false;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
-    return EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(), message.size()) ==
-           1;
+    // Through nettle, which needs no set-up on first use, where OpenSSL 3 loads its providers (a
+    // millisecond and more of the client's start). A key that is no curve point fails as a bad
+    // signature does.
+    return ed25519_sha512_verify(publicKey.data(), message.size(), message.data(), signature.data()) == 1;
 }
 
 std::optional<std::string> BundleSignature::KeyProblem() {

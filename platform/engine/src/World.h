@@ -249,7 +249,7 @@ void World::WalkTree(SceneObject* root, F&& f) {
 template <class... Args>
 void Subscribers<Args...>::Raise(Args... args) {
     auto copy = list_;  // a subscriber may add or remove others
-    for (auto& [id, f] : copy) LogWhatItThrows("a scene event subscriber", [&] { f(args...); });
+    for (auto& entry : copy) LogWhatItThrows("a scene event subscriber", [&] { entry.second(args...); });
 }
 
 }  // namespace engine::detail

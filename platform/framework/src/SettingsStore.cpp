@@ -1,9 +1,9 @@
 #include "framework/SettingsStore.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <nettle/hmac.h>
+#include <nettle/memops.h>
 #include <sqlite3.h>
+#include <string.h>
 
 #include <array>
 #include <bit>
@@ -124,7 +124,7 @@ struct SettingsStore::Impl {
                            " are lost: " + keys);
         }
         Close();
-        OPENSSL_cleanse(secret.data(), secret.size());
+        explicit_bzero(secret.data(), secret.size());
     }
 
     void Close() {
@@ -252,10 +252,14 @@ struct SettingsStore::Impl {
         AppendU32(message, static_cast<std::uint32_t>(key.size()));
         message += key;
         AppendU32(message, std::bit_cast<std::uint32_t>(value));
+        // HMAC-SHA256, through nettle: it needs no set-up on first use, where OpenSSL 3 loads its
+        // providers (a millisecond and more of the client's start).
+        hmac_sha256_ctx ctx;
+        hmac_sha256_set_key(&ctx, secret.size(), reinterpret_cast<const std::uint8_t*>(secret.data()));
+        hmac_sha256_update(&ctx, message.size(), reinterpret_cast<const std::uint8_t*>(message.data()));
         Mac mac{};
-        unsigned int length = 0;
-        HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-             reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac.data(), &length);
+        hmac_sha256_digest(&ctx, mac.size(), mac.data());
+        explicit_bzero(&ctx, sizeof ctx);
         return mac;
     }
 
@@ -285,8 +289,7 @@ struct SettingsStore::Impl {
         if (typed) {
             const auto value = static_cast<float>(sqlite3_column_double(stmt, 0));
             const Mac expected = Seal(key, value);
-            if (CRYPTO_memcmp(expected.data(), sqlite3_column_blob(stmt, 1), expected.size()) == 0)
-                return value;
+            if (memeql_sec(expected.data(), sqlite3_column_blob(stmt, 1), expected.size())) return value;
         }
         ReportTampered(key);
         return std::nullopt;

@@ -36,24 +36,35 @@ void SetMember(lua_State* L, int table, const char* name) {
     lua_rawset(L, table);
 }
 
+void SetMemberAt(lua_State* L, int table, int key) {
+    lua_pushvalue(L, key);
+    lua_insert(L, -2);
+    lua_rawset(L, table);
+}
+
 namespace {
 
-// Leaves t[name] on the stack, creating an empty table there when it is missing.
+// Leaves t[name] on the stack, creating an empty table there when it is missing. The name is
+// interned once for the look-up and the store.
 void SubTable(lua_State* L, int t, const char* name, std::size_t len, const char* className, int size) {
     lua_pushlstring(L, name, len);
+    lua_pushvalue(L, -1);
     lua_rawget(L, t);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
         lua_createtable(L, 0, size);
-        lua_pushlstring(L, name, len);
-        lua_pushvalue(L, -2);
+        lua_pushvalue(L, -1);
+        lua_insert(L, -3);
         lua_rawset(L, t);
     } else if (!lua_istable(L, -1)) {
         luaL_error(L, "cannot register %s: '%s' is taken by a %s value", className,
                    std::string(name, len).c_str(), luaL_typename(L, -1));
+    } else {
+        lua_remove(L, -2);
     }
 }
 
+// Leaves a new table of `size` entries on the stack, also stored as t[key].
 void NewField(lua_State* L, int t, const char* key, int size) {
     lua_createtable(L, 0, size);
     lua_pushvalue(L, -1);
@@ -62,7 +73,7 @@ void NewField(lua_State* L, int t, const char* key, int size) {
 
 // Gives `table` (absolute index) a metatable that falls back on base[key].
 void ChainTo(lua_State* L, int table, int baseMeta, const char* key) {
-    lua_newtable(L);
+    lua_createtable(L, 0, 1);
     lua_getfield(L, baseMeta, key);
     lua_setfield(L, -2, "__index");
     lua_setmetatable(L, table);
@@ -70,15 +81,28 @@ void ChainTo(lua_State* L, int table, int baseMeta, const char* key) {
 
 // Copies into `table` (absolute index) the entries of the base's table `key` that neither it nor
 // `shadow` (absolute index, or 0) holds: a derived class's members are found by one look-up.
+bool IsEmpty(lua_State* L, int t) {
+    lua_pushnil(L);
+    if (lua_next(L, t) == 0) return true;
+    lua_pop(L, 2);
+    return false;
+}
+
 void CopyInherited(lua_State* L, int table, int baseMeta, const char* key, int shadow) {
+    // An empty table need not be asked: the base's names are distinct.
+    const bool check = !IsEmpty(L, table);
+    if (shadow != 0 && IsEmpty(L, shadow)) shadow = 0;
     lua_getfield(L, baseMeta, key);
     const int from = lua_gettop(L);
     lua_pushnil(L);
     while (lua_next(L, from) != 0) {
-        lua_pushvalue(L, -2);
-        lua_rawget(L, table);
-        bool taken = !lua_isnil(L, -1);
-        lua_pop(L, 1);
+        bool taken = false;
+        if (check) {
+            lua_pushvalue(L, -2);
+            lua_rawget(L, table);
+            taken = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+        }
         if (!taken && shadow != 0) {
             lua_pushvalue(L, -2);
             lua_rawget(L, shadow);
@@ -101,7 +125,7 @@ void CopyInherited(lua_State* L, int table, int baseMeta, const char* key, int s
 ClassTables OpenClass(lua_State* L, const ClassInfo* info, const MemberCounts& sizes) {
     ClassTables t{};
     t.top = lua_gettop(L);
-    luaL_checkstack(L, 16, "registering a class");
+    luaL_checkstack(L, 24, "registering a class");
     // The class table: each dotted part but the last is a table inside the one before it.
     const char* name = info->name;
     lua_pushvalue(L, LUA_GLOBALSINDEX);
@@ -116,11 +140,12 @@ ClassTables OpenClass(lua_State* L, const ClassInfo* info, const MemberCounts& s
     t.cls = lua_gettop(L);
 
     PushClassMetatable(L, info);
-    if (lua_isnil(L, -1)) {
+    int meta = lua_gettop(L);
+    if (lua_isnil(L, meta)) {
         // First registration in this state: the instance metatable holds the class's tables.
         lua_pop(L, 1);
         lua_createtable(L, 0, 12);
-        const int meta = lua_gettop(L);
+        meta = lua_gettop(L);
         lua_pushvalue(L, t.cls);
         lua_setfield(L, meta, "class");
         lua_pushstring(L, name);
@@ -130,31 +155,24 @@ ClassTables OpenClass(lua_State* L, const ClassInfo* info, const MemberCounts& s
         NewField(L, meta, "setters", sizes.setters);
         NewField(L, meta, "sgetters", sizes.staticGetters);
         NewField(L, meta, "ssetters", sizes.staticSetters);
-        lua_pop(L, 5);
         lua_pushlightuserdata(L, const_cast<ClassInfo*>(info));
         lua_pushvalue(L, meta);
         lua_rawset(L, LUA_REGISTRYINDEX);
+    } else {
+        for (const char* key : {"methods", "getters", "setters", "sgetters", "ssetters"})
+            lua_getfield(L, meta, key);
     }
-    const int meta = lua_gettop(L);
-    lua_getfield(L, meta, "methods");
-    t.methods = lua_gettop(L);
-    lua_getfield(L, meta, "getters");
-    t.getters = lua_gettop(L);
-    lua_getfield(L, meta, "setters");
-    t.setters = lua_gettop(L);
-    lua_getfield(L, meta, "sgetters");
-    t.staticGetters = lua_gettop(L);
-    lua_getfield(L, meta, "ssetters");
-    t.staticSetters = lua_gettop(L);
+    t.methods = meta + 1;
+    t.getters = meta + 2;
+    t.setters = meta + 3;
+    t.staticGetters = meta + 4;
+    t.staticSetters = meta + 5;
     return t;
 }
 
 void CompleteClass(lua_State* L, const ClassTables& t, ClassInfo* info, const ClassInfo* base,
                    void* (*toBase)(void*), lua_CFunction constructor) {
     const int meta = t.cls + 1;
-    PushBaseFactory(L);
-    const int factory = lua_gettop(L);
-
     if (base != nullptr) {
         PushClassMetatable(L, base);
         if (lua_isnil(L, -1)) {
@@ -178,35 +196,20 @@ void CompleteClass(lua_State* L, const ClassTables& t, ClassInfo* info, const Cl
     info->base = base;
     info->toBase = toBase;
 
-    // Instances: getters first (a property read is one look-up), then methods; writes go to
-    // setters.
-    lua_getfield(L, factory, "index");
+    // The instance metatable's index functions and the class table's metatable, made in one call.
+    lua_createtable(L, 0, constructor != nullptr ? 3 : 2);
+    const int classMeta = lua_gettop(L);
+    PushCompleteClass(L);
+    lua_pushvalue(L, meta);
     lua_pushvalue(L, t.methods);
     lua_pushvalue(L, t.getters);
-    lua_call(L, 2, 1);
-    lua_setfield(L, meta, "__index");
-    lua_getfield(L, factory, "newindex");
     lua_pushvalue(L, t.setters);
     lua_pushstring(L, info->name);
-    lua_call(L, 2, 1);
-    lua_setfield(L, meta, "__newindex");
-    for (const char* mm : {"__gc", "__eq", "__tostring"}) {
-        lua_getfield(L, factory, mm);
-        lua_setfield(L, meta, mm);
-    }
-
-    // The class table: static getters and setters, then the base class's table.
-    lua_newtable(L);
-    const int classMeta = lua_gettop(L);
-    lua_getfield(L, factory, "classindex");
     lua_pushvalue(L, t.staticGetters);
     lua_pushvalue(L, baseClass);
-    lua_call(L, 2, 1);
-    lua_setfield(L, classMeta, "__index");
-    lua_getfield(L, factory, "classnewindex");
     lua_pushvalue(L, t.staticSetters);
-    lua_call(L, 1, 1);
-    lua_setfield(L, classMeta, "__newindex");
+    lua_pushvalue(L, classMeta);
+    lua_call(L, 9, 0);
     if (constructor != nullptr) {
         lua_pushstring(L, info->name);
         lua_pushcclosure(L, constructor, 1);

@@ -278,8 +278,9 @@ struct ClassTables {
     int staticSetters;
 };
 
-// How many entries a class's Describe puts in each of its tables: the tables are made that size
-// at once instead of growing by rehashing as the members arrive.
+// How many entries a class's tables get, its own members and, for the instance tables, those
+// copied down from its bases: the tables are made that size at once instead of growing by
+// rehashing as the members arrive.
 struct MemberCounts {
     int methods = 0;
     int getters = 0;
@@ -296,6 +297,9 @@ void CompleteClass(lua_State* L, const ClassTables& t, ClassInfo* info, const Cl
                    void* (*toBase)(void*), lua_CFunction constructor);
 
 void SetMember(lua_State* L, int table, const char* name);  // pops the value on top
+// The same, with the name a string at stack slot `key` (absolute): a member that goes into two
+// tables interns its name once.
+void SetMemberAt(lua_State* L, int table, int key);
 
 }  // namespace detail
 
@@ -333,27 +337,31 @@ class ClassBinder {
     void field(const char* name) {
         using Of = detail::FieldOf<T, decltype(p)>;
         static_assert(std::is_base_of_v<typename Of::Class, T> || std::is_same_v<typename Of::Class, T>);
+        const int key = PushName(name);
         lua_pushcfunction(L_, (&detail::FromConstant<p, &Of::Get>));
-        detail::SetMember(L_, t_.getters, name);
+        detail::SetMemberAt(L_, t_.getters, key);
         if constexpr (std::is_const_v<typename Of::Value>) {
-            PushReadOnly(name);
+            PushReadOnly(key);
         } else {
             lua_pushcfunction(L_, (&detail::FromConstant<p, &Of::Set>));
         }
-        detail::SetMember(L_, t_.setters, name);
+        detail::SetMemberAt(L_, t_.setters, key);
+        lua_pop(L_, 1);
     }
 
     template <auto p>
     void staticField(const char* name) {
         using V = std::remove_pointer_t<decltype(p)>;
+        const int key = PushName(name);
         lua_pushcfunction(L_, (&detail::FromConstant<p, &detail::StaticFieldGet<V>>));
-        detail::SetMember(L_, t_.staticGetters, name);
+        detail::SetMemberAt(L_, t_.staticGetters, key);
         if constexpr (std::is_const_v<V>) {
-            PushReadOnly(name);
+            PushReadOnly(key);
         } else {
             lua_pushcfunction(L_, (&detail::FromConstant<p, &detail::StaticFieldSet<V>>));
         }
-        detail::SetMember(L_, t_.staticSetters, name);
+        detail::SetMemberAt(L_, t_.staticSetters, key);
+        lua_pop(L_, 1);
     }
 
     // A getter alone is read-only; nullptr as the getter makes it write-only.
@@ -387,22 +395,30 @@ class ClassBinder {
     void PushMethod(const char* name, int table) {
         if constexpr (sizeof...(f) == 1) {
             lua_pushcfunction(L_, (&detail::FromConstant<f..., &detail::RunMethod<T, decltype(f)...>>));
+            detail::SetMember(L_, table, name);
         } else {
             static_assert(((detail::Fn<decltype(f)>::kMember ==
                             detail::Fn<std::tuple_element_t<0, std::tuple<decltype(f)...>>>::kMember) &&
                            ...));
-            lua_pushstring(L_, name);
+            const int key = PushName(name);
+            lua_pushvalue(L_, key);
             lua_pushcclosure(L_, &detail::OverloadConstant<T, f...>, 1);
+            detail::SetMemberAt(L_, table, key);
+            lua_pop(L_, 1);
         }
-        detail::SetMember(L_, table, name);
     }
 
-    void PushReadOnly(const char* name) {
+    // Pushes the member's name and returns its slot.
+    int PushName(const char* name) {
         lua_pushstring(L_, name);
+        return lua_gettop(L_);
+    }
+    void PushReadOnly(int key) {
+        lua_pushvalue(L_, key);
         lua_pushcclosure(L_, &detail::ReadOnlyThunk, 1);
     }
-    void PushWriteOnly(const char* name) {
-        lua_pushstring(L_, name);
+    void PushWriteOnly(int key) {
+        lua_pushvalue(L_, key);
         lua_pushcclosure(L_, &detail::WriteOnlyThunk, 1);
     }
 
@@ -410,20 +426,22 @@ class ClassBinder {
     void Accessors(const char* name, int getters, int setters) {
         using G = decltype(get);
         using S = decltype(set);
+        const int key = PushName(name);
         if constexpr (std::is_null_pointer_v<G>) {
-            PushWriteOnly(name);
+            PushWriteOnly(key);
         } else {
             static_assert(detail::kArity<G> == 0, "a getter takes no argument");
             lua_pushcfunction(L_, (&detail::FromConstant<get, &detail::RunAccessor<T, G>>));
         }
-        detail::SetMember(L_, getters, name);
+        detail::SetMemberAt(L_, getters, key);
         if constexpr (std::is_null_pointer_v<S>) {
-            PushReadOnly(name);
+            PushReadOnly(key);
         } else {
             static_assert(detail::kArity<S> == 1, "a setter takes the value");
             lua_pushcfunction(L_, (&detail::FromConstant<set, &detail::RunAccessor<T, S>>));
         }
-        detail::SetMember(L_, setters, name);
+        detail::SetMemberAt(L_, setters, key);
+        lua_pop(L_, 1);
     }
 
     lua_State* L_;
@@ -438,11 +456,22 @@ struct Surface;
 
 namespace detail {
 
-// The visitor that counts what a Describe declares, touching no script state.
+template <class T, class D>
+void RunDescribe(D& d);
+
+// The visitor that counts what a Describe declares, touching no script state. A base's instance
+// members count as well, as the class's tables receive them too (an upper bound: a member the
+// class redefines is counted twice).
 class MemberCounter {
   public:
     template <class B>
-    void base() {}
+    void base() {
+        MemberCounter inherited;
+        RunDescribe<B>(inherited);
+        n.methods += inherited.n.methods;
+        n.getters += inherited.n.getters;
+        n.setters += inherited.n.setters;
+    }
     template <auto... f>
     void method(const char*) {
         ++n.methods;
@@ -502,7 +531,11 @@ void Register(lua_State* L) {
     ClassBinder<T> binder(L, t);
     detail::RunDescribe<T>(binder);
     detail::CompleteClass(L, t, info, binder.baseClass(), binder.toBase(), binder.constructorThunk());
-    if constexpr (std::is_polymorphic_v<T>) RecordDynamicClass(typeid(T), info);
+    if constexpr (std::is_polymorphic_v<T>) {
+        // The record is the process's, the same for every state.
+        static const bool recorded = (RecordDynamicClass(typeid(T), info), true);
+        (void)recorded;
+    }
 }
 
 }  // namespace script
