@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -90,6 +91,27 @@ TEST(BudgetOfSeveralStates, EveryLiveStateIsWatchedWhileOthersComeAndGo) {
             << error;
     }
     script::SetTimeBudget(previous);
+}
+
+std::size_t Threads() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// The watching thread is the process's, not a state's: making, using and closing a state starts
+// no thread and leaves none behind.
+TEST(BudgetOfSeveralStates, AStateBringsNoThreadOfItsOwn) {
+    script::State first;
+    first.Initialize();
+    const std::size_t before = Threads();
+    {
+        script::State second;
+        second.Initialize();
+        EXPECT_EQ(second.DoString("return 1 + 1").As<int>(), 2);
+        EXPECT_EQ(Threads(), before);
+    }
+    EXPECT_EQ(Threads(), before);
 }
 
 // Code that no hook reaches: the watchdog hands the call (or the close) to the unreached handler
