@@ -36,8 +36,8 @@ void ClearStopRequest();
 // Called on the watchdog's thread, with none of its locks held, at most once a call or close,
 // when a stopped call has not returned within kStopGrace of its stop, or when closing a state
 // (whose finalizers run with the hooks off) has run past the time budget or kStopGrace past a stop
-// request. `why` says which, in a sentence without a final stop. The client's handler ends the process; without a handler the
-// call or the close goes on.
+// request. `why` says which, in a sentence without a final stop. The client's handler ends the
+// process; without a handler the call or the close goes on.
 using UnreachedHandler = void (*)(const char* why);
 void SetUnreachedHandler(UnreachedHandler handler);
 
