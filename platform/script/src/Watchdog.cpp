@@ -3,8 +3,12 @@
 #include <luajit.h>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstdio>
-#include <optional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "script/Budget.h"
 
@@ -55,132 +59,175 @@ void NoSample(void*, lua_State*, int, int) {}
 constexpr const char* kProfilerMode = "li20";  // a check per line of compiled code, 20 ms ticks
 }  // namespace
 
+// The one thread that watches every state. Started with the process's first state and kept for
+// the rest of the process, so that making and closing a state costs no thread; with no state to
+// watch it sleeps until one comes, and only then is it woken. Its lock guards the list, each
+// watchdog's watching fields, and the setting of a state's hook between a state's thread and this
+// one. The unreached handler is called with the lock released, once the look at every state is
+// over, from reasons copied out: a state may be closed meanwhile.
+class WatchingThread {
+  public:
+    static WatchingThread& Instance() {
+        // Never destroyed: a state closed late in the program's exit still finds it.
+        static WatchingThread* const instance = new WatchingThread;
+        return *instance;
+    }
+
+    std::mutex& mutex() { return mutex_; }
+
+    void Add(Watchdog* w) {
+        bool asleep;
+        {
+            std::lock_guard lock(mutex_);
+            watched_.reserve(watched_.size() + 1);
+            if (!started_) {
+                std::thread([this] { Run(); }).detach();
+                started_ = true;
+            }
+            asleep = asleep_;
+            watched_.push_back(w);
+        }
+        // Only a thread that found nothing to watch sleeps until woken; otherwise its next tick
+        // sees w.
+        if (asleep) wake_.notify_one();
+    }
+
+    void Remove(Watchdog* w) {
+        std::lock_guard lock(mutex_);
+        watched_.erase(std::find(watched_.begin(), watched_.end(), w));
+    }
+
+  private:
+    static constexpr std::size_t kWhySize = 160;
+
+    void Run() {
+        std::vector<std::array<char, kWhySize>> reasons;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (watched_.empty()) {
+                asleep_ = true;
+                wake_.wait(lock, [this] { return !watched_.empty(); });
+                asleep_ = false;
+                continue;
+            }
+            const auto budget = TimeBudget();
+            const auto tick = std::clamp<std::chrono::milliseconds>(budget / 8, std::chrono::milliseconds(5),
+                                                                    std::chrono::milliseconds(50));
+            wake_.wait_for(lock, tick);
+            const auto now = std::chrono::steady_clock::now();
+            std::array<char, kWhySize> why{};
+            for (Watchdog* w : watched_)
+                if (w->Check(now, budget, why.data(), why.size())) reasons.push_back(why);
+            if (reasons.empty()) continue;
+            lock.unlock();
+            if (const UnreachedHandler handler = gUnreached.load()) {
+                for (const auto& reason : reasons) handler(reason.data());
+            }
+            reasons.clear();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Watchdog*> watched_;
+    bool started_ = false;
+    bool asleep_ = false;  // waiting for a watchdog, not for its tick
+};
+
 Watchdog::Watchdog(lua_State* L) : L_(L) {
     lua_pushlightuserdata(L, &kWatchdogKey);
     lua_pushlightuserdata(L, this);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    WatchingThread::Instance().Add(this);
     luaJIT_profile_start(L, kProfilerMode, &NoSample, nullptr);
     profiling_ = true;
-    thread_ = std::thread([this] { Run(); });
 }
 
 Watchdog::~Watchdog() {
-    {
-        std::lock_guard lock(mutex_);
-        quit_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
+    WatchingThread::Instance().Remove(this);
     if (closing_) return;
     if (profiling_) luaJIT_profile_stop(L_);
     lua_sethook(L_, nullptr, 0, 0);
 }
 
 void Watchdog::BeginClose() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(WatchingThread::Instance().mutex());
     if (profiling_) luaJIT_profile_stop(L_);
     profiling_ = false;
     lua_sethook(L_, nullptr, 0, 0);
     inCall_.store(false, std::memory_order_release);
     fired_.store(0, std::memory_order_relaxed);
     closing_ = true;
-    closeSince_ = std::chrono::steady_clock::now();
-}
-
-void Watchdog::Unreached(std::unique_lock<std::mutex>& lock, const char* why) {
-    const UnreachedHandler handler = gUnreached.load();
-    if (handler == nullptr) return;
-    lock.unlock();
-    handler(why);
-    lock.lock();
+    closeSince_ = Clock::now();
 }
 
 void Watchdog::End() {
     inCall_.store(false, std::memory_order_release);
     if (fired_.load(std::memory_order_acquire) != 0) {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(WatchingThread::Instance().mutex());
         fired_.store(0, std::memory_order_relaxed);
         lua_sethook(L_, nullptr, 0, 0);
     }
 }
 
-void Watchdog::Run() {
-    using Clock = std::chrono::steady_clock;
-    std::uint64_t watched = 0;
-    std::uint64_t reported = 0;  // the call given to the unreached handler
-    bool closeReported = false;
-    auto since = Clock::now();
-    auto firedAt = since;
-    std::optional<Clock::time_point> stopSeen;  // while closing
-    char why[160];
-    std::unique_lock lock(mutex_);
-    while (!quit_) {
-        const auto budget = TimeBudget();
-        const auto tick = std::clamp<std::chrono::milliseconds>(budget / 8, std::chrono::milliseconds(5),
-                                                                std::chrono::milliseconds(50));
-        wake_.wait_for(lock, tick);
-        if (quit_) break;
-        const auto now = Clock::now();
-        if (closing_) {
-            if (closeReported) continue;
-            if (!stopSeen && StopRequested()) stopSeen = now;
-            const bool overBudget = budget.count() > 0 && now - closeSince_ >= budget;
-            if (overBudget || (stopSeen && now - *stopSeen >= kStopGrace)) {
-                closeReported = true;
-                if (overBudget) {
-                    std::snprintf(why, sizeof why,
-                                  "closing the script state ran past the time budget of %g s (a finalizer "
-                                  "holds it)",
-                                  static_cast<double>(budget.count()) / 1000.0);
-                } else {
-                    std::snprintf(why, sizeof why,
-                                  "closing the script state went on %g s after the stop request (a finalizer "
-                                  "holds it)",
-                                  static_cast<double>(kStopGrace.count()) / 1000.0);
-                }
-                Unreached(lock, why);
-            }
-            continue;
+bool Watchdog::Check(Clock::time_point now, std::chrono::milliseconds budget, char* why, std::size_t size) {
+    if (closing_) {
+        if (closeReported_) return false;
+        if (!stopSeen_ && StopRequested()) stopSeen_ = now;
+        const bool overBudget = budget.count() > 0 && now - closeSince_ >= budget;
+        if (!overBudget && !(stopSeen_ && now - *stopSeen_ >= kStopGrace)) return false;
+        closeReported_ = true;
+        if (overBudget) {
+            std::snprintf(why, size,
+                          "closing the script state ran past the time budget of %g s (a finalizer holds it)",
+                          static_cast<double>(budget.count()) / 1000.0);
+        } else {
+            std::snprintf(
+                why, size,
+                "closing the script state went on %g s after the stop request (a finalizer holds it)",
+                static_cast<double>(kStopGrace.count()) / 1000.0);
         }
-        if (!inCall_.load(std::memory_order_acquire)) {
-            watched = 0;
-            continue;
-        }
-        const std::uint64_t serial = serial_.load(std::memory_order_relaxed);
-        if (serial != watched) {  // a call seen for the first time
-            watched = serial;
-            since = now;
-            continue;
-        }
-        if (fired_.load(std::memory_order_relaxed) == serial) {
-            // The hook is set but has not ended the call: it is held where no hook runs.
-            if (reported != serial && now - firedAt >= kStopGrace) {
-                reported = serial;
-                const double grace = static_cast<double>(kStopGrace.count()) / 1000.0;
-                if (firedForStop_.load(std::memory_order_relaxed)) {
-                    std::snprintf(why, sizeof why,
-                                  "a script call went on %g s after the stop request (native code or code "
-                                  "that runs without hooks holds it)",
-                                  grace);
-                } else {
-                    std::snprintf(why, sizeof why,
-                                  "a script call ran %g s past its time budget of %g s (native code or code "
-                                  "that runs without hooks holds it)",
-                                  grace, static_cast<double>(budget.count()) / 1000.0);
-                }
-                Unreached(lock, why);
-            }
-            continue;
-        }
-        const bool stop = StopRequested();
-        if (stop || (budget.count() > 0 && now - since >= budget)) {
-            fired_.store(serial, std::memory_order_release);
-            firedForStop_.store(stop, std::memory_order_release);
-            firedAt = now;
-            // Every instruction from here on, so that a script that catches the error cannot go on.
-            lua_sethook(L_, &Hook, LUA_MASKCOUNT, 1);
-        }
+        return true;
     }
+    if (!inCall_.load(std::memory_order_acquire)) {
+        watched_ = 0;
+        return false;
+    }
+    const std::uint64_t serial = serial_.load(std::memory_order_relaxed);
+    if (serial != watched_) {  // a call seen for the first time
+        watched_ = serial;
+        since_ = now;
+        return false;
+    }
+    if (fired_.load(std::memory_order_relaxed) == serial) {
+        // The hook is set but has not ended the call: it is held where no hook runs.
+        if (reported_ == serial || now - firedAt_ < kStopGrace) return false;
+        reported_ = serial;
+        const double grace = static_cast<double>(kStopGrace.count()) / 1000.0;
+        if (firedForStop_.load(std::memory_order_relaxed)) {
+            std::snprintf(why, size,
+                          "a script call went on %g s after the stop request (native code or code that runs "
+                          "without hooks holds it)",
+                          grace);
+        } else {
+            std::snprintf(
+                why, size,
+                "a script call ran %g s past its time budget of %g s (native code or code that runs "
+                "without hooks holds it)",
+                grace, static_cast<double>(budget.count()) / 1000.0);
+        }
+        return true;
+    }
+    const bool stop = StopRequested();
+    if (stop || (budget.count() > 0 && now - since_ >= budget)) {
+        fired_.store(serial, std::memory_order_release);
+        firedForStop_.store(stop, std::memory_order_release);
+        firedAt_ = now;
+        // Every instruction from here on, so that a script that catches the error cannot go on.
+        lua_sethook(L_, &Hook, LUA_MASKCOUNT, 1);
+    }
+    return false;
 }
 
 void Watchdog::Hook(lua_State* L, lua_Debug*) {
@@ -193,7 +240,7 @@ void Watchdog::Hook(lua_State* L, lua_Debug*) {
     if (fired == 0 || fired != self->serial_.load(std::memory_order_relaxed) ||
         !self->inCall_.load(std::memory_order_relaxed)) {
         // Set for a call that has ended meanwhile.
-        std::lock_guard lock(self->mutex_);
+        std::lock_guard lock(WatchingThread::Instance().mutex());
         if (self->fired_.load(std::memory_order_relaxed) == fired) lua_sethook(L, nullptr, 0, 0);
         return;
     }

@@ -1,21 +1,21 @@
 #pragma once
 // The watchdog of one state: notices an outermost script call that runs past the time budget, or
-// that runs while a stop is requested, and makes the state raise a script error in it.
+// that runs while a stop is requested, and makes the state raise a script error in it. One thread
+// of the process, started with its first state and kept, watches every live state's watchdog.
 #include <lua.hpp>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
-#include <mutex>
-#include <thread>
+#include <optional>
 
 namespace script::detail {
 
 class Watchdog {
   public:
     explicit Watchdog(lua_State* L);
-    ~Watchdog();  // stops and joins its thread; before the state closes
+    ~Watchdog();  // the watching thread lets go of it; after the state's close, or instead of it
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
@@ -31,9 +31,11 @@ class Watchdog {
     void BeginClose();
 
   private:
-    void Run();
-    // Calls the unreached handler with the mutex released.
-    void Unreached(std::unique_lock<std::mutex>& lock, const char* why);
+    friend class WatchingThread;
+    using Clock = std::chrono::steady_clock;
+    // One look of the watching thread at the state (under the thread's lock). Returns true when
+    // the unreached handler is due, with its reason written to why.
+    bool Check(Clock::time_point now, std::chrono::milliseconds budget, char* why, std::size_t size);
     static void Hook(lua_State* L, lua_Debug* ar);
 
     lua_State* const L_;
@@ -44,12 +46,17 @@ class Watchdog {
     std::atomic<bool> firedForStop_{false};
     bool profiling_ = false;
 
-    std::mutex mutex_;  // guards the hook's setting between the two threads, and quit_
-    std::condition_variable wake_;
-    bool quit_ = false;
+    // Under the watching thread's lock.
     bool closing_ = false;  // the state is closing or closed: L_ is no longer touched
-    std::chrono::steady_clock::time_point closeSince_;
-    std::thread thread_;
+    Clock::time_point closeSince_;
+    // The watching thread's own: the call it last saw and since when, when it set the hook, the
+    // call it gave to the unreached handler, and for the close: whether it did, and the stop seen.
+    std::uint64_t watched_ = 0;
+    Clock::time_point since_{};
+    Clock::time_point firedAt_{};
+    std::uint64_t reported_ = 0;
+    bool closeReported_ = false;
+    std::optional<Clock::time_point> stopSeen_;
 };
 
 }  // namespace script::detail

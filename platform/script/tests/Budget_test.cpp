@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -69,6 +71,48 @@ TEST_P(BudgetTest, AStopRequestEndsARunningCall) {
 
 INSTANTIATE_TEST_SUITE_P(Jit, BudgetTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
+
+// One watching thread serves every state: each state alive is watched, whichever states were made
+// and closed before it. Interpreted, as only one state of the process holds the JIT's profiler.
+TEST(BudgetOfSeveralStates, EveryLiveStateIsWatchedWhileOthersComeAndGo) {
+    const auto previous = script::TimeBudget();
+    script::SetTimeBudget(100ms);
+    auto first = std::make_unique<script::State>();
+    first->Initialize();
+    script::State second;
+    second.Initialize();
+    first.reset();
+    script::State third;
+    third.Initialize();
+    for (script::State* state : {&second, &third}) {
+        state->DoString("jit.off()");
+        const std::string error = script::testing::ErrorOf(*state, kEndless[0], "@game");
+        EXPECT_NE(error.find("script call stopped: it ran past its time budget of 0.1 s"), std::string::npos)
+            << error;
+    }
+    script::SetTimeBudget(previous);
+}
+
+std::size_t Threads() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// The watching thread is the process's, not a state's: making, using and closing a state starts
+// no thread and leaves none behind.
+TEST(BudgetOfSeveralStates, AStateBringsNoThreadOfItsOwn) {
+    script::State first;
+    first.Initialize();
+    const std::size_t before = Threads();
+    {
+        script::State second;
+        second.Initialize();
+        EXPECT_EQ(second.DoString("return 1 + 1").As<int>(), 2);
+        EXPECT_EQ(Threads(), before);
+    }
+    EXPECT_EQ(Threads(), before);
+}
 
 // Code that no hook reaches: the watchdog hands the call (or the close) to the unreached handler
 // once the stop has had its grace. This state is not sandboxed, so it can make such code.

@@ -1,8 +1,9 @@
 #pragma once
 // How long one script call may run. A call from native code into the state that runs past the
 // time budget (or that is running when the program is asked to stop) is stopped with a script
-// error, raised at the script's current line, and the state stays usable. A watchdog thread of
-// each state watches the outermost call; it interrupts interpreted code through a count hook and
+// error, raised at the script's current line, and the state stays usable. One watchdog thread for
+// the whole process (started with the first state and kept, asleep while no state is alive)
+// watches every state's outermost call; it interrupts interpreted code through a count hook and
 // compiled loops through the JIT's profiler checks, which the state keeps running for that.
 //
 // A call that the watchdog has stopped but that does not come back within kStopGrace (it is held
@@ -32,11 +33,11 @@ bool StopRequested();
 // Withdraws a stop request (tests).
 void ClearStopRequest();
 
-// Called on a watchdog's thread, at most once a call or close, when a stopped call has not
-// returned within kStopGrace of its stop, or when closing a state (whose finalizers run with the
-// hooks off) has run past the time budget or kStopGrace past a stop request. `why` says which, in
-// a sentence without a final stop. The client's handler ends the process; without a handler the
-// call or the close goes on.
+// Called on the watchdog's thread, with none of its locks held, at most once a call or close,
+// when a stopped call has not returned within kStopGrace of its stop, or when closing a state
+// (whose finalizers run with the hooks off) has run past the time budget or kStopGrace past a stop
+// request. `why` says which, in a sentence without a final stop. The client's handler ends the
+// process; without a handler the call or the close goes on.
 using UnreachedHandler = void (*)(const char* why);
 void SetUnreachedHandler(UnreachedHandler handler);
 
