@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analytics/TextUtils.h"
+#include "support/Baseline.h"
 #include "support/Interleave.h"
 
 namespace {
@@ -100,7 +101,7 @@ void BM_Encode(benchmark::State& state, Case c, const char* peerName) {
             benchmark::DoNotOptimize(bytes.data());
         },
         [&] { benchmark::DoNotOptimize(peer.Convert(text, out)); });
-    state.SetLabel(peerName);
+    benchsupport::DescribeBaseline(state, benchsupport::BaselineKind::Peer, peerName, 0.5);
 }
 
 template <class Peer>
@@ -118,7 +119,7 @@ void BM_Decode(benchmark::State& state, Case c, const char* peerName) {
             benchmark::DoNotOptimize(text.data());
         },
         [&] { benchmark::DoNotOptimize(peer.Convert(gbText, out)); });
-    state.SetLabel(peerName);
+    benchsupport::DescribeBaseline(state, benchsupport::BaselineKind::Peer, peerName, 0.5);
 }
 
 int Register() {

@@ -45,7 +45,7 @@ void BM_Pack(benchmark::State& state) {
             benchmark::ClobberMemory();
         });
     benchsupport::DescribeBaseline(state, benchsupport::BaselineKind::Peer,
-                                   "a hand-written memcpy packer of the same bytes", 1.5);
+                                   "a hand-written memcpy packer of the same bytes");
 }
 
 BENCHMARK(BM_Pack)->Name("Pack_vs_memcpy_packer/launch_full");

@@ -74,7 +74,7 @@ void BM_Frame(benchmark::State& state) {
             benchmark::ClobberMemory();
         });
     benchsupport::DescribeBaseline(state, benchsupport::BaselineKind::Peer,
-                                   "a hand-written framer of the same record into the same buffer", 1.5);
+                                   "a hand-written framer of the same record into the same buffer");
 }
 
 // Drops every line; the client's threshold filters Info out before anything reaches it.

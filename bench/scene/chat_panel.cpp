@@ -18,6 +18,7 @@
 #include "scene/ChatPanelEmoji.h"
 #include "scene/ChatPanelPhrase.h"
 #include "scene/SceneComponents.h"
+#include "support/Baseline.h"
 #include "support/CountedAllocations.h"
 #include "support/Interleave.h"
 
@@ -147,6 +148,13 @@ void Rebuild(benchmark::State& state, bool setUpCells) {
             BuildByHand(*hand, phraseContent, emojiContent, setUpCells, loose);
             world.Frame();
         });
+    if (setUpCells) {
+        benchsupport::DescribeBaseline(state, benchsupport::BaselineKind::Peer,
+                                       "the same cells instantiated and set up by hand");
+    } else {
+        benchsupport::DescribeBaseline(state, benchsupport::BaselineKind::Floor,
+                                       "instantiating the same templates as often, nothing set up");
+    }
 }
 BENCHMARK_CAPTURE(Rebuild, against_the_same_cells_by_hand, true)
     ->Unit(benchmark::kMicrosecond)

@@ -14,6 +14,7 @@
 #include "scene/LoadingRotate.h"
 #include "scene/MJ_ShaiZiControl.h"
 #include "scene/ShakeCamera.h"
+#include "support/Baseline.h"
 #include "support/CountedAllocations.h"
 #include "support/Interleave.h"
 
@@ -152,6 +153,8 @@ void BM_DiceShakersSpinnersFrame(benchmark::State& state) {
             ++frames;
         },
         [&] { world.Frame(); }, [&] { world.Use(true); }, [&] { world.Use(false); });
+    benchsupport::DescribeBaseline(state, benchsupport::BaselineKind::Peer,
+                                   "as many bare behaviours doing the same writes by hand", 1.1);
     state.counters["allocs_per_frame"] =
         frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
 }

@@ -94,8 +94,7 @@ void BM_BehaviourUpdateFrame(benchmark::State& st) {
 
 void BM_BehaviourUpdateFrameVsLookUp(benchmark::State& st) {
     benchsupport::DescribeBaseline(st, benchsupport::BaselineKind::Peer,
-                                   "a hand-written raw look-up of Update in each table and a protected call",
-                                   1.5);
+                                   "a hand-written raw look-up of Update in each table and a protected call");
     World w(static_cast<int>(st.range(0)));
     benchsupport::Interleave(
         st, 10, [&] { w.Frame(); }, [&] { w.LookUpAndCall(); });

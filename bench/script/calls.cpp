@@ -11,6 +11,7 @@
 #include "script/Bind.h"
 #include "script/Registration.h"
 #include "script/State.h"
+#include "support/Baseline.h"
 #include "support/Interleave.h"
 
 namespace {
@@ -198,6 +199,9 @@ void Run(benchmark::State& st, const Loops& loops) {
     benchsupport::Interleave(
         st, 20, [&] { measured.Call(kCalls); }, [&] { baseline.Call(kCalls); });
     st.SetItemsProcessed(st.iterations() * 20 * kCalls);
+    benchsupport::DescribeBaseline(
+        st, benchsupport::BaselineKind::Peer,
+        "a hand-written lua_CFunction doing the same work through the C API (no binding library)");
 }
 
 void BM_StaticCall(benchmark::State& st) {

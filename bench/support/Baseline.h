@@ -17,10 +17,15 @@ namespace benchsupport {
 
 enum class BaselineKind { Peer, Floor };
 
-inline void DescribeBaseline(benchmark::State& state, BaselineKind kind, std::string_view what, double goal) {
+// A baseline that the ratio is shown against, with no goal set for it.
+inline void DescribeBaseline(benchmark::State& state, BaselineKind kind, std::string_view what) {
     std::string label = kind == BaselineKind::Peer ? "peer: " : "floor: ";
     label += what;
     state.SetLabel(label);
+}
+
+inline void DescribeBaseline(benchmark::State& state, BaselineKind kind, std::string_view what, double goal) {
+    DescribeBaseline(state, kind, what);
     state.counters["goal"] = goal;
 }
 
