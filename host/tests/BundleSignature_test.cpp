@@ -11,35 +11,14 @@
 #include <memory>
 #include <vector>
 
+#include "TestSigner.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Kaltrin::BundleSignature;
 
-struct Signer {
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{nullptr, &EVP_PKEY_free};
-    Bytes publicKey = Bytes(BundleSignature::kKeySize);
-
-    Signer() {
-        EVP_PKEY* made = nullptr;
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-        EXPECT_TRUE(ctx && EVP_PKEY_keygen_init(ctx) == 1 && EVP_PKEY_keygen(ctx, &made) == 1);
-        EVP_PKEY_CTX_free(ctx);
-        key.reset(made);
-        std::size_t len = publicKey.size();
-        EXPECT_EQ(EVP_PKEY_get_raw_public_key(made, publicKey.data(), &len), 1);
-    }
-
-    Bytes Sign(const Bytes& message) const {
-        Bytes sig(BundleSignature::kSignatureSize);
-        std::size_t len = sig.size();
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        EXPECT_EQ(EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key.get()), 1);
-        EXPECT_EQ(EVP_DigestSign(ctx, sig.data(), &len, message.data(), message.size()), 1);
-        EVP_MD_CTX_free(ctx);
-        return sig;
-    }
-};
+using Signer = Kaltrin::testing::TestSigner;
 
 // S + L, with L the order of the base point: the same S modulo L, so an accepting check would let
 // anyone make a second valid signature from a first.
@@ -60,8 +39,8 @@ TEST(BundleSignatureTest, OnlyTheSignatureOfTheMessageUnderTheKeyPasses) {
     const Signer signer;
     const Bytes message = {'b', 'u', 'n', 'd', 'l', 'e', 0, 1, 2, 3};
     const Bytes sig = signer.Sign(message);
-    ASSERT_TRUE(BundleSignature::Verify(signer.publicKey, message, sig));
-    EXPECT_TRUE(BundleSignature::Verify(signer.publicKey, {}, signer.Sign({})));
+    ASSERT_TRUE(BundleSignature::Verify(signer.publicKey(), message, sig));
+    EXPECT_TRUE(BundleSignature::Verify(signer.publicKey(), {}, signer.Sign({})));
 
     struct Case {
         const char* what;
@@ -75,12 +54,12 @@ TEST(BundleSignatureTest, OnlyTheSignatureOfTheMessageUnderTheKeyPasses) {
         {"S not reduced (S + L)", [](Bytes&, Bytes&, Bytes& s) { s = NonCanonical(s); }},
         {"signature one byte short", [](Bytes&, Bytes&, Bytes& s) { s.pop_back(); }},
         {"signature one byte long", [](Bytes&, Bytes&, Bytes& s) { s.push_back(0); }},
-        {"another key", [](Bytes& k, Bytes&, Bytes&) { k = Signer().publicKey; }},
+        {"another key", [](Bytes& k, Bytes&, Bytes&) { k = Signer().publicKey(); }},
         {"a key that is no curve point", [](Bytes& k, Bytes&, Bytes&) { k.assign(k.size(), 0xff); }},
         {"key one byte short", [](Bytes& k, Bytes&, Bytes&) { k.pop_back(); }},
     };
     for (const Case& c : cases) {
-        Bytes key = signer.publicKey, msg = message, s = sig;
+        Bytes key = signer.publicKey(), msg = message, s = sig;
         c.alter(key, msg, s);
         EXPECT_FALSE(BundleSignature::Verify(key, msg, s)) << c.what;
     }

@@ -3,7 +3,6 @@
 // the packer writes it, the engine's scene loader installed on the hall facade and the scene
 // notifications wired to the session, as the hot-update layer does.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "HostClasses.h"
+#include "TestSigner.h"
 #include "common/testing/TestFolder.h"
 #include "engine/Engine.h"
 #include "engine/SceneManager.h"
@@ -58,9 +58,8 @@ class GameFixture : public ::testing::Test {
         fs::create_directories(root / "data");
         framework::AppFolders::SetPersistentResourceFolder((root / "res").string());
         framework::AppFolders::SetDataFolder((root / "data").string());
-        MakeKey();
         framework::ProgramSettings::Set(BundleSignature::kPublicKeySetting,
-                                        BundleSignature::ToHex(publicKey));
+                                        BundleSignature::ToHex(signer.publicKey()));
         HallLogicApi::HotFixLoadSceneAsync = [this](const std::string& name, engine::LoadSceneMode mode) {
             ++sceneLoads;
             return engine::SceneManager::LoadSceneAsync(name, mode);
@@ -75,27 +74,6 @@ class GameFixture : public ::testing::Test {
         ExpectBalancedStack();
         ResetForTests();
         fs::remove_all(root);
-    }
-
-    void MakeKey() {
-        EVP_PKEY* key = nullptr;
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-        ASSERT_TRUE(ctx && EVP_PKEY_keygen_init(ctx) == 1 && EVP_PKEY_keygen(ctx, &key) == 1);
-        EVP_PKEY_CTX_free(ctx);
-        privateKey.reset(key);
-        publicKey.resize(32);
-        std::size_t len = 32;
-        ASSERT_EQ(EVP_PKEY_get_raw_public_key(key, publicKey.data(), &len), 1);
-    }
-
-    std::vector<std::uint8_t> Sign(const std::vector<std::uint8_t>& message) {
-        std::vector<std::uint8_t> sig(64);
-        std::size_t len = sig.size();
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        EXPECT_EQ(EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, privateKey.get()), 1);
-        EXPECT_EQ(EVP_DigestSign(ctx, sig.data(), &len, message.data(), message.size()), 1);
-        EVP_MD_CTX_free(ctx);
-        return sig;
     }
 
     static std::vector<std::uint8_t> Zip(const Entries& entries) {
@@ -132,7 +110,7 @@ class GameFixture : public ::testing::Test {
         const fs::path path = PathManager::GetAssetBundlePathForGame(game);
         const auto bytes = Zip(entries);
         Write(path, bytes);
-        Write(path.string() + ".sig", Sign(bytes));
+        Write(path.string() + ".sig", signer.Sign(bytes));
         return path;
     }
 
@@ -149,8 +127,7 @@ class GameFixture : public ::testing::Test {
 
     std::shared_ptr<engine::VirtualClock> clock;
     fs::path root;
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> privateKey{nullptr, &EVP_PKEY_free};
-    std::vector<std::uint8_t> publicKey;
+    TestSigner signer;
     std::vector<float> progress;
     int sceneLoads = 0;
 };

@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedBundle{"signed by another key",
                       [](GameSessionTest& t) {
                           t.WriteBundle("DevUder");
-                          t.MakeKey();
+                          t.signer.Renew();
                           t.WriteBundle("DevUder");  // re-signed with a key nobody trusts
                       },
                       "signature does not match"},
