@@ -100,15 +100,21 @@ bool IsSafeRelativePath(std::string_view path) {
         path.find('\0') != std::string_view::npos)
         return false;
     if (path.size() >= 2 && path[1] == ':') return false;  // a drive letter
+    const auto steps = PathSteps(path);
+    return std::find(steps.begin(), steps.end(), "..") == steps.end();
+}
+
+std::vector<std::string_view> PathSteps(std::string_view relative) {
+    std::vector<std::string_view> steps;
     std::size_t start = 0;
-    while (start <= path.size()) {
-        auto end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        auto seg = path.substr(start, end - start);
-        if (seg == "..") return false;
+    while (start <= relative.size()) {
+        auto end = relative.find('/', start);
+        if (end == std::string_view::npos) end = relative.size();
+        const auto step = relative.substr(start, end - start);
+        if (!step.empty() && step != ".") steps.push_back(step);
         start = end + 1;
     }
-    return true;
+    return steps;
 }
 
 UniqueFd::~UniqueFd() {
@@ -130,19 +136,6 @@ int UniqueFd::release() {
 }
 
 namespace {
-
-std::vector<std::string_view> Steps(std::string_view relative) {
-    std::vector<std::string_view> steps;
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        auto end = relative.find('/', start);
-        if (end == std::string_view::npos) end = relative.size();
-        const auto step = relative.substr(start, end - start);
-        if (!step.empty() && step != ".") steps.push_back(step);
-        start = end + 1;
-    }
-    return steps;
-}
 
 // The path up to and including steps[last], for the texts.
 std::string Upto(const std::vector<std::string_view>& steps, std::size_t last) {
@@ -204,13 +197,13 @@ std::optional<std::string> OpenFolder(const std::string& path, UniqueFd& out) {
 }
 
 std::optional<std::string> OpenFolderBelow(int base, std::string_view relative, bool create, UniqueFd& out) {
-    const auto steps = Steps(relative);
+    const auto steps = PathSteps(relative);
     return Walk(base, steps, steps.size(), create, out);
 }
 
 std::optional<std::string> OpenFileBelow(int base, std::string_view relative, FileAccess access,
                                          UniqueFd& out) {
-    const auto steps = Steps(relative);
+    const auto steps = PathSteps(relative);
     if (steps.empty()) return std::string(relative) + " names no file";
     const bool write = access == FileAccess::Write;
     UniqueFd dir;
@@ -235,7 +228,7 @@ std::optional<std::string> OpenFileBelow(int base, std::string_view relative, Fi
 }
 
 std::optional<std::string> FindLinkBelow(int base, std::string_view relative) {
-    const auto steps = Steps(relative);
+    const auto steps = PathSteps(relative);
     UniqueFd dir(::fcntl(base, F_DUPFD_CLOEXEC, 0));
     if (!dir) return std::string("the folder cannot be opened: ") + std::strerror(errno);
     for (std::size_t i = 0; i < steps.size(); ++i) {

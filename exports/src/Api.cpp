@@ -146,15 +146,10 @@ void CheckBelow(const std::string& name) {
     throw common::ArgumentException(why);
 }
 
-// The last step of a path as the walk below takes it: empty and "." steps are no steps.
+// The last step of a path as the walk below takes it.
 std::string FinalName(std::string_view path) {
-    for (;;) {
-        while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-        const auto slash = path.rfind('/');
-        const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-        if (last != "." || slash == std::string_view::npos) return std::string(last);
-        path = path.substr(0, slash);
-    }
+    const auto steps = common::PathSteps(path);
+    return steps.empty() ? std::string() : std::string(steps.back());
 }
 
 // What the client reads at boot and must never find written by a script: the settings store and

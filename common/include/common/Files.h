@@ -39,6 +39,10 @@ class RegularFileReader {
     bool done_ = false;
 };
 
+// The steps of a relative path, as every walk below a folder takes them: split at '/', empty and
+// "." steps left out ("a//./b/" gives "a", "b").
+std::vector<std::string_view> PathSteps(std::string_view relative);
+
 // True for a relative path of plain segments that stays inside its folder: not empty, no leading
 // slash or drive letter, no backslash or NUL, no ".." segment. Paths from descriptions, bundles
 // and scripts pass this before they are joined to a folder.
