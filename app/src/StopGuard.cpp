@@ -41,12 +41,12 @@ sigset_t StopSignals() {
 StopGuard::StopGuard(std::atomic<bool>& stop) : stop_(stop) {
     const sigset_t set = StopSignals();
     if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) Fail("stop guard: blocking the stop signals");
-    signals_ = ::signalfd(-1, &set, SFD_CLOEXEC);
-    if (signals_ < 0) Fail("stop guard: signalfd");
-    if (::pipe2(done_, O_CLOEXEC) != 0) {
-        ::close(signals_);
-        Fail("stop guard: pipe");
-    }
+    signals_ = common::UniqueFd(::signalfd(-1, &set, SFD_CLOEXEC));
+    if (!signals_) Fail("stop guard: signalfd");
+    int done[2];
+    if (::pipe2(done, O_CLOEXEC) != 0) Fail("stop guard: pipe");
+    doneRead_ = common::UniqueFd(done[0]);
+    doneWrite_ = common::UniqueFd(done[1]);
     thread_ = std::thread([this] { Run(); });
     script::SetUnreachedHandler(&StopGuard::EndUnreached);
 }
@@ -54,11 +54,8 @@ StopGuard::StopGuard(std::atomic<bool>& stop) : stop_(stop) {
 StopGuard::~StopGuard() {
     script::SetUnreachedHandler(nullptr);
     const char done = 'd';
-    [[maybe_unused]] const ssize_t n = ::write(done_[1], &done, 1);
+    [[maybe_unused]] const ssize_t n = ::write(doneWrite_.get(), &done, 1);
     thread_.join();
-    ::close(done_[0]);
-    ::close(done_[1]);
-    ::close(signals_);
 }
 
 void StopGuard::Run() {
@@ -71,14 +68,14 @@ void StopGuard::Run() {
             if (left.count() <= 0) break;
             timeout = static_cast<int>(left.count()) + 1;
         }
-        pollfd fds[2] = {{signals_, POLLIN, 0}, {done_[0], POLLIN, 0}};
+        pollfd fds[2] = {{signals_.get(), POLLIN, 0}, {doneRead_.get(), POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeout);
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) continue;
         if (fds[1].revents != 0) return;
         if (fds[0].revents != 0) {
             signalfd_siginfo info{};
-            [[maybe_unused]] const ssize_t n = ::read(signals_, &info, sizeof info);
+            [[maybe_unused]] const ssize_t n = ::read(signals_.get(), &info, sizeof info);
             stop_.store(true);
             script::RequestStop();  // a script call that is running ends within the watchdog's tick
             if (!deadline) deadline = Clock::now() + kGrace;

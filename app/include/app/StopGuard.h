@@ -19,6 +19,8 @@
 #include <chrono>
 #include <thread>
 
+#include "common/Files.h"
+
 namespace app {
 
 class StopGuard {
@@ -41,8 +43,8 @@ class StopGuard {
     void Run();
 
     std::atomic<bool>& stop_;
-    int signals_ = -1;        // the signalfd
-    int done_[2] = {-1, -1};  // the program's end: a byte on this pipe
+    common::UniqueFd signals_;               // the signalfd
+    common::UniqueFd doneRead_, doneWrite_;  // the program's end: a byte on this pipe
     std::thread thread_;
 };
 
