@@ -255,6 +255,25 @@ Options ParseOptions(const std::vector<std::string>& args) {
     return o;
 }
 
+namespace {
+
+// One line of the help, broken at spaces before kHelpWidth; the rest indented under its text.
+void PrintWrapped(std::ostream& out, std::string_view line) {
+    constexpr std::size_t kHelpWidth = 96;
+    constexpr std::string_view kIndent = "      ";
+    std::string_view prefix;
+    while (prefix.size() + line.size() > kHelpWidth) {
+        const std::size_t cut = line.rfind(' ', kHelpWidth - prefix.size());
+        if (cut == std::string_view::npos || cut == 0) break;
+        out << prefix << line.substr(0, cut) << "\n";
+        line.remove_prefix(cut + 1);
+        prefix = kIndent;
+    }
+    out << prefix << line << "\n";
+}
+
+}  // namespace
+
 void PrintHelp(std::ostream& out) {
     out << "usage: hall_client [options]\n"
            "Boots the first game headless and runs the frame loop at 60 frames per second.\n"
@@ -273,20 +292,14 @@ void PrintHelp(std::ostream& out) {
            "bundle_public_key)\n"
            "  --allow-unsigned-bundles  development only: load bundles without a signature when no key is "
            "set\n"
-           "Exit status:\n"
-           "  0   the time given by --seconds ran out, or the client was interrupted\n"
-           "  1   an error the program did not foresee (the log says which)\n"
-           "  2   a bad command line\n"
-           "  3   the settings file cannot be read (no regular file, over 1 MB) or has a line that is\n"
-           "      not \"key = value\"\n"
-           "  10  a stop request or the script time budget could not end the running script\n"
-           "  The boot did not reach the start of the game's entry script:\n"
-           "  20  there is no bundle file for the game\n"
-           "  21  no usable bundle key: none set (without --allow-unsigned-bundles), or not 64 hex digits\n"
-           "  22  the bundle was refused: over its cap, no regular file, no zip archive, unsigned or not\n"
-           "      matching its signature, or an asset in it malformed\n"
-           "  23  the game's scene could not be loaded\n"
-           "  24  the entry script did not compile, raised an error or returned no table\n";
+           "Exit status:\n";
+    for (const ExitStatusMeaning& e : kExitStatusMeanings) {
+        if (e.status == kExitBootFirst)
+            out << "  The boot did not reach the start of the game's entry script:\n";
+        std::string code = std::to_string(e.status);
+        code.resize(4, ' ');
+        PrintWrapped(out, "  " + code + e.meaning);
+    }
 }
 
 void PrintVersion(std::ostream& out) {
